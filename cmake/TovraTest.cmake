@@ -1,0 +1,20 @@
+# tovra_add_test(name [SOURCES files...] [LIBS libs...] [OWN_MAIN])
+# One GoogleTest executable; sources default to <name>.cpp. Without OWN_MAIN
+# it links gtest_main. Every discovered test runs with the offscreen Qt
+# platform, so widget tests need no display.
+function(tovra_add_test name)
+    cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_SOURCES)
+        set(T_SOURCES ${name}.cpp)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    if(NOT T_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        TOVRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    gtest_discover_tests(${name}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

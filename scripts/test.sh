@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Fresh machine to green: installs what is missing, builds everything in the
+# debug preset, runs every test (unit, widget, end-to-end), then fuzzes the
+# INI store for 60 seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset debug
+cmake --build --preset debug -j "$(nproc)"
+ctest --preset debug -j "$(nproc)"
+scripts/fuzz.sh 60
