@@ -1,0 +1,842 @@
+// Whole-process benchmark of the INI store against inih, SimpleIni, GKeyFile
+// and a bare read-and-count pass.
+//
+//   ini_bench run [--data DIR] [--reps N] [--only load,lookup,roundtrip,scale]
+//                 [--out FILE]
+//       generates the files into DIR, runs every measurement N times, each in
+//       a fresh child process of this program, and prints the median table
+//       (also written to FILE, Markdown).
+//   ini_bench child WORKLOAD LIB FILE SECTIONS KEYS SEED [WORKFILE]
+//       one measurement; prints "RESULT name=value ..." on success.
+//
+// Each child times its workload with the monotonic clock; the parent reads
+// the child's peak resident set (ru_maxrss) from wait4, so the memory figure
+// is the whole process's: program, libraries and the loaded file.
+#include "BareDriver.h"
+#include "IniDrivers.h"
+#include "IniModel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace inibench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double nsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+constexpr int kLookups = 1'000'000;
+constexpr uint32_t kChangedGeneration = 1;
+constexpr unsigned kChildTimeoutSec = 240;
+
+// ---------------------------------------------------------------- files
+
+struct BenchFile {
+    std::string id;       // file stem and table name
+    std::string label;
+    IniModel model;
+    long long bytes = 0;  // size of the ";" file
+};
+
+std::vector<BenchFile> benchFiles()
+{
+    constexpr long long MiB = 1 << 20;
+    std::vector<BenchFile> v;
+    v.push_back({"load1", "1 MiB", IniModel::ofSize(1 * MiB, 1)});
+    v.push_back({"load16", "16 MiB", IniModel::ofSize(16 * MiB, 16)});
+    v.push_back({"load128", "128 MiB", IniModel::ofSize(128 * MiB, 128)});
+    for (int n : {1000, 10000, 100000})
+        v.push_back({"scale" + std::to_string(n), std::to_string(n) + " sections",
+                     IniModel::ofSections(n, 10, uint64_t(n))});
+    return v;
+}
+
+std::string filePath(const std::string& dir, const BenchFile& f, bool hashComments)
+{
+    return dir + "/" + f.id + (hashComments ? ".hash.ini" : ".ini");
+}
+
+// ---------------------------------------------------------------- child side
+
+struct Keys {
+    std::vector<std::string> sections;
+    std::vector<std::string> keys;
+    std::vector<std::string> values;  // values[s * keys + k]
+    explicit Keys(const IniModel& m)
+    {
+        for (int s = 0; s < m.sections; ++s)
+            sections.push_back(IniModel::sectionName(s));
+        for (int k = 0; k < m.keysPerSection; ++k)
+            keys.push_back(IniModel::keyName(k));
+        values.reserve(size_t(m.valueCount()));
+        for (int s = 0; s < m.sections; ++s)
+            for (int k = 0; k < m.keysPerSection; ++k)
+                values.push_back(m.value(s, k));
+    }
+};
+
+struct Probe {
+    int s, k;
+};
+
+void fail(const std::string& msg) { throw std::runtime_error(msg); }
+
+// A loaded library must give back what the file holds: samples across the
+// whole file, its first and its last key.
+void checkSamples(IniDriver& d, const IniModel& m)
+{
+    Rng r(99);
+    std::vector<Probe> probes{{0, 0}, {m.sections - 1, m.keysPerSection - 1}};
+    for (int i = 0; i < 2000; ++i)
+        probes.push_back({int(r.below(uint32_t(m.sections))),
+                          int(r.below(uint32_t(m.keysPerSection)))});
+    for (Probe p : probes) {
+        bool found = false;
+        std::string_view v = d.lookup(IniModel::sectionName(p.s), IniModel::keyName(p.k), found);
+        if (!found || v != m.value(p.s, p.k))
+            fail("wrong value for [" + IniModel::sectionName(p.s) + "] "
+                 + IniModel::keyName(p.k) + ": got \"" + std::string(v) + "\"");
+    }
+    bool found = true;
+    d.lookup(IniModel::sectionName(0), "absent", found);
+    if (found)
+        fail("a missing key was found");
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        fail("copy " + from + " to " + to + ": " + ec.message());
+}
+
+// Round trip: the same 1% of the values for every library, in random order.
+std::vector<std::pair<int, int>> changedValues(const IniModel& m)
+{
+    std::vector<std::pair<int, int>> all;
+    all.reserve(size_t(m.valueCount()));
+    for (int s = 0; s < m.sections; ++s)
+        for (int k = 0; k < m.keysPerSection; ++k)
+            all.push_back({s, k});
+    Rng r(7);
+    for (size_t i = all.size() - 1; i > 0; --i)
+        std::swap(all[i], all[r.below(uint32_t(i + 1))]);
+    all.resize(all.size() / 100);
+    return all;
+}
+
+std::string result(const std::map<std::string, double>& v)
+{
+    std::ostringstream os;
+    os << "RESULT";
+    for (const auto& [k, x] : v)
+        os << ' ' << k << '=' << std::fixed << x;
+    return os.str();
+}
+
+std::string childLoad(const std::string& lib, const std::string& file, const IniModel& m)
+{
+    if (lib == "bare") {
+        auto t0 = Clock::now();
+        long long lines = barePass(file);
+        double ns = nsSince(t0);
+        if (lines != m.lineCount())
+            fail("bare pass counted " + std::to_string(lines) + " line ends, expected "
+                 + std::to_string(m.lineCount()));
+        return result({{"load_ns", ns}, {"lines", double(lines)}});
+    }
+    const DriverInfo* d = findDriver(lib);
+    if (!d)
+        fail("unknown library " + lib);
+    std::unique_ptr<IniDriver> drv = d->make();
+    auto t0 = Clock::now();
+    drv->load(file);
+    double ns = nsSince(t0);
+    checkSamples(*drv, m);
+    std::string r = result({{"load_ns", ns}});
+    // Freeing a 128 MiB store is not part of loading: leave it to the exit.
+    (void)drv.release();
+    return r;
+}
+
+std::string childLookup(const std::string& lib, const std::string& file, const IniModel& m)
+{
+    const DriverInfo* d = findDriver(lib);
+    if (!d)
+        fail("unknown library " + lib);
+    Keys names(m);
+    // Half in one section (a run of lookups there, keys at random), half at
+    // random across every section; the same sequence for every library.
+    std::vector<Probe> seq;
+    seq.reserve(kLookups);
+    Rng r(2024);
+    int runSection = m.sections / 2;
+    for (int i = 0; i < kLookups / 2; ++i)
+        seq.push_back({runSection, int(r.below(uint32_t(m.keysPerSection)))});
+    for (int i = kLookups / 2; i < kLookups; ++i)
+        seq.push_back({int(r.below(uint32_t(m.sections))),
+                       int(r.below(uint32_t(m.keysPerSection)))});
+
+    std::unique_ptr<IniDriver> drv = d->make();
+    drv->load(file);
+
+    long long bad = 0;
+    auto timeRange = [&](size_t from, size_t to) {
+        auto t0 = Clock::now();
+        for (size_t i = from; i < to; ++i) {
+            const Probe p = seq[i];
+            bool found = false;
+            std::string_view v = drv->lookup(names.sections[size_t(p.s)],
+                                             names.keys[size_t(p.k)], found);
+            if (!found || v != names.values[size_t(p.s) * size_t(m.keysPerSection) + size_t(p.k)])
+                ++bad;
+        }
+        return nsSince(t0);
+    };
+    double runNs = timeRange(0, kLookups / 2);
+    double randomNs = timeRange(kLookups / 2, kLookups);
+    if (bad != 0)
+        fail(std::to_string(bad) + " lookups returned a wrong value");
+    std::string res = result({{"run_ns", runNs / (kLookups / 2)},
+                              {"random_ns", randomNs / (kLookups / 2)},
+                              {"total_ms", (runNs + randomNs) / 1e6}});
+    (void)drv.release();
+    return res;
+}
+
+std::string childRoundTrip(const std::string& lib, const std::string& file, const IniModel& m,
+                           const std::string& work)
+{
+    const DriverInfo* d = findDriver(lib);
+    if (!d)
+        fail("unknown library " + lib);
+    std::unique_ptr<IniDriver> drv = d->make();
+    if (!drv->canWrite())
+        return result({{"unsupported", 1}});
+    copyFile(file, work);
+    std::vector<std::pair<int, int>> changed = changedValues(m);
+    std::vector<std::string> sections, keys, values;
+    for (auto [s, k] : changed) {
+        sections.push_back(IniModel::sectionName(s));
+        keys.push_back(IniModel::keyName(k));
+        values.push_back(m.value(s, k, kChangedGeneration));
+    }
+
+    auto t0 = Clock::now();
+    drv->load(work);
+    double loadNs = nsSince(t0);
+    auto t1 = Clock::now();
+    for (size_t i = 0; i < changed.size(); ++i)
+        drv->write(sections[i], keys[i], values[i]);
+    double writeNs = nsSince(t1);
+    auto t2 = Clock::now();
+    drv->save();
+    double saveNs = nsSince(t2);
+    drv.reset();
+
+    if (std::string why = checkWrittenFile(work, m, changed, kChangedGeneration); !why.empty())
+        fail("written file: " + why);
+    // The store writes back its own layout: the generated file with exactly
+    // the changed values replaced.
+    if (lib == "tovra" && readWholeFile(work) != m.text(changed, kChangedGeneration))
+        fail("written file differs from the expected bytes");
+    std::error_code ec;
+    fs::remove(work, ec);
+    return result({{"load_ms", loadNs / 1e6}, {"write_ms", writeNs / 1e6},
+                   {"save_ms", saveNs / 1e6}, {"total_ms", (loadNs + writeNs + saveNs) / 1e6},
+                   {"writes", double(changed.size())}});
+}
+
+std::string childScale(const std::string& lib, const std::string& file, const IniModel& m)
+{
+    const DriverInfo* d = findDriver(lib);
+    if (!d)
+        fail("unknown library " + lib);
+    Keys names(m);
+    std::vector<Probe> seq;
+    for (int s = 0; s < m.sections; ++s)
+        seq.push_back({s, 0});
+    Rng r(uint64_t(m.sections) * 31);
+    for (size_t i = seq.size() - 1; i > 0; --i)
+        std::swap(seq[i], seq[r.below(uint32_t(i + 1))]);
+    for (Probe& p : seq)
+        p.k = int(r.below(uint32_t(m.keysPerSection)));
+
+    std::unique_ptr<IniDriver> drv = d->make();
+    long long bad = 0;
+    auto t0 = Clock::now();
+    drv->load(file);
+    double loadNs = nsSince(t0);
+    for (const Probe p : seq) {
+        bool found = false;
+        std::string_view v = drv->lookup(names.sections[size_t(p.s)], names.keys[size_t(p.k)], found);
+        if (!found || v != names.values[size_t(p.s) * size_t(m.keysPerSection) + size_t(p.k)])
+            ++bad;
+    }
+    double totalNs = nsSince(t0);
+    if (bad != 0)
+        fail(std::to_string(bad) + " lookups returned a wrong value");
+    (void)drv.release();
+    return result({{"total_ms", totalNs / 1e6}, {"load_ms", loadNs / 1e6},
+                   {"lookups_ms", (totalNs - loadNs) / 1e6}});
+}
+
+int childMain(int argc, char** argv)
+{
+    // child WORKLOAD LIB FILE SECTIONS KEYS SEED [WORKFILE]
+    if (argc < 8) {
+        std::fprintf(stderr, "child: missing arguments\n");
+        return 2;
+    }
+    alarm(kChildTimeoutSec);
+    std::string workload = argv[2], lib = argv[3], file = argv[4];
+    IniModel m = IniModel::ofSections(std::atoi(argv[5]), std::atoi(argv[6]),
+                                      std::strtoull(argv[7], nullptr, 10));
+    const DriverInfo* d = findDriver(lib);
+    if (d && d->wantsHashComments)
+        m.commentChar = '#';
+    try {
+        std::string out;
+        if (workload == "none")
+            out = result({});
+        else if (workload == "load")
+            out = childLoad(lib, file, m);
+        else if (workload == "lookup")
+            out = childLookup(lib, file, m);
+        else if (workload == "roundtrip")
+            out = childRoundTrip(lib, file, m, argc > 8 ? argv[8] : file + ".work");
+        else if (workload == "scale")
+            out = childScale(lib, file, m);
+        else
+            fail("unknown workload " + workload);
+        std::printf("%s\n", out.c_str());
+        std::fflush(stdout);
+        // Skip the destructors of what was loaded.
+        _exit(0);
+    } catch (const std::exception& e) {
+        std::printf("ERROR %s\n", e.what());
+        std::fflush(stdout);
+        _exit(1);
+    }
+}
+
+// ---------------------------------------------------------------- parent side
+
+struct ChildRun {
+    bool ok = false;
+    std::string error;
+    std::map<std::string, double> values;
+    double maxRssMiB = 0;
+};
+
+std::string selfPath()
+{
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        fail("cannot find this program: " + ec.message());
+    return p.string();
+}
+
+ChildRun runChild(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        fail("pipe: " + std::string(std::strerror(errno)));
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        fail("spawn: " + std::string(std::strerror(rc)));
+    }
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    rusage ru{};
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    }
+
+    ChildRun run;
+    run.maxRssMiB = double(ru.ru_maxrss) / 1024.0;  // KiB on Linux
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("RESULT", 0) == 0) {
+            std::istringstream ws(line.substr(6));
+            std::string tok;
+            while (ws >> tok) {
+                size_t eq = tok.find('=');
+                if (eq != std::string::npos)
+                    run.values[tok.substr(0, eq)] = std::strtod(tok.c_str() + eq + 1, nullptr);
+            }
+            run.ok = true;
+        } else if (line.rfind("ERROR ", 0) == 0) {
+            run.error = line.substr(6);
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        run.ok = false;
+        run.error = WTERMSIG(status) == SIGALRM
+                        ? "timed out after " + std::to_string(kChildTimeoutSec) + " s"
+                        : "killed by signal " + std::to_string(WTERMSIG(status));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.ok = false;
+        if (run.error.empty())
+            run.error = "exit status " + std::to_string(WEXITSTATUS(status)) + ": " + out;
+    }
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Every run of one measurement (workload, file, library).
+struct Series {
+    std::vector<ChildRun> runs;
+    std::string error;
+    bool unsupported = false;
+    bool ok() const { return error.empty() && !runs.empty() && !unsupported; }
+    double med(const std::string& key) const
+    {
+        std::vector<double> v;
+        for (const ChildRun& r : runs)
+            v.push_back(r.values.at(key));
+        return median(v);
+    }
+    double medRss() const
+    {
+        std::vector<double> v;
+        for (const ChildRun& r : runs)
+            v.push_back(r.maxRssMiB);
+        return median(v);
+    }
+    double spread(const std::string& key) const  // (max - min) / median
+    {
+        double lo = INFINITY, hi = 0;
+        for (const ChildRun& r : runs) {
+            lo = std::min(lo, r.values.at(key));
+            hi = std::max(hi, r.values.at(key));
+        }
+        return (hi - lo) / med(key);
+    }
+};
+
+struct Options {
+    std::string dataDir = "bench-data";
+    std::string outFile;
+    int reps = 5;
+    std::set<std::string> only;
+    bool wants(const std::string& w) const { return only.empty() || only.count(w); }
+};
+
+std::string fmt(const char* f, double x)
+{
+    if (std::isnan(x))
+        return "n/a";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, x);
+    return buf;
+}
+
+std::string yesNo(bool met) { return met ? "**met**" : "**not met**"; }
+
+class Runner {
+public:
+    explicit Runner(Options o) : opt(std::move(o)), self(selfPath()), files(benchFiles()) {}
+
+    int main()
+    {
+        fs::create_directories(opt.dataDir);
+        generate();
+        std::vector<std::string> libs{"bare"};
+        for (const DriverInfo& d : drivers())
+            libs.push_back(d.id);
+        bool haveStore = findDriver("tovra") != nullptr;
+        if (!haveStore)
+            std::fprintf(stderr, "note: the store is not built; its rows are missing\n");
+
+        for (int rep = 0; rep < opt.reps; ++rep) {
+            std::fprintf(stderr, "round %d of %d\n", rep + 1, opt.reps);
+            measure("none", "none", files[0]);
+            for (const std::string& lib : libs) {
+                if (opt.wants("load"))
+                    for (int i : {0, 1, 2})
+                        measure("load", lib, files[size_t(i)]);
+                if (lib == "bare")
+                    continue;
+                if (opt.wants("lookup"))
+                    measure("lookup", lib, files[1]);
+                if (opt.wants("roundtrip"))
+                    measure("roundtrip", lib, files[1]);
+                if (opt.wants("scale"))
+                    for (int i : {3, 4, 5})
+                        measure("scale", lib, files[size_t(i)]);
+            }
+        }
+        std::string report = table(libs);
+        std::printf("%s", report.c_str());
+        if (!opt.outFile.empty()) {
+            std::ofstream(opt.outFile) << report;
+            std::fprintf(stderr, "table written to %s\n", opt.outFile.c_str());
+        }
+        return failures ? 1 : 0;
+    }
+
+private:
+    void generate()
+    {
+        for (BenchFile& f : files) {
+            auto t0 = Clock::now();
+            f.bytes = f.model.write(filePath(opt.dataDir, f, false));
+            IniModel hash = f.model;
+            hash.commentChar = '#';
+            hash.write(filePath(opt.dataDir, f, true));
+            std::fprintf(stderr, "generated %s: %lld bytes, %d sections of %d keys (%.0f ms)\n",
+                         f.id.c_str(), f.bytes, f.model.sections, f.model.keysPerSection,
+                         nsSince(t0) / 1e6);
+        }
+    }
+
+    void measure(const std::string& workload, const std::string& lib, const BenchFile& f)
+    {
+        Series& s = results[{workload, lib, f.id}];
+        if (!s.error.empty() || s.unsupported)
+            return;  // a failed or timed-out measurement is not repeated
+        const DriverInfo* d = findDriver(lib);
+        std::string path = filePath(opt.dataDir, f, d && d->wantsHashComments);
+        std::vector<std::string> args{self, "child", workload, lib, path,
+                                      std::to_string(f.model.sections),
+                                      std::to_string(f.model.keysPerSection),
+                                      std::to_string(f.model.seed)};
+        if (workload == "roundtrip")
+            args.push_back(opt.dataDir + "/roundtrip-" + lib + ".ini");
+        ChildRun run = runChild(args);
+        if (!run.ok) {
+            s.error = run.error;
+            ++failures;
+            std::fprintf(stderr, "FAILED %s %s %s: %s\n", workload.c_str(), lib.c_str(),
+                         f.id.c_str(), run.error.c_str());
+            return;
+        }
+        if (run.values.count("unsupported")) {
+            s.unsupported = true;
+            return;
+        }
+        s.runs.push_back(std::move(run));
+    }
+
+    const Series* get(const std::string& w, const std::string& lib, const std::string& file) const
+    {
+        auto it = results.find({w, lib, file});
+        return it == results.end() ? nullptr : &it->second;
+    }
+
+    static std::string label(const std::string& lib)
+    {
+        if (lib == "bare")
+            return "bare pass (read + memchr)";
+        const DriverInfo* d = findDriver(lib);
+        return d ? d->label : lib;
+    }
+
+    static std::string cellOr(const Series* s, const std::string& text)
+    {
+        if (!s)
+            return "not run";
+        if (s->unsupported)
+            return "n/a (cannot write)";
+        if (!s->error.empty())
+            return "failed: " + s->error;
+        return text;
+    }
+
+    double med(const std::string& w, const std::string& lib, const std::string& file,
+               const std::string& key) const
+    {
+        const Series* s = get(w, lib, file);
+        return s && s->ok() ? s->med(key) : NAN;
+    }
+
+    // The fastest peer (not the store, not the bare pass) by one figure.
+    std::pair<std::string, double> bestPeer(const std::vector<std::string>& libs,
+                                            const std::string& w, const std::string& file,
+                                            const std::string& key) const
+    {
+        std::pair<std::string, double> best{"", INFINITY};
+        for (const std::string& lib : libs) {
+            if (lib == "bare" || lib == "tovra")
+                continue;
+            double x = med(w, lib, file, key);
+            if (!std::isnan(x) && x < best.second)
+                best = {lib, x};
+        }
+        return best;
+    }
+
+    std::string table(const std::vector<std::string>& libs) const
+    {
+        std::ostringstream o;
+        o << "Medians of " << opt.reps << " runs, each a fresh process. "
+          << "Peak RSS is the process's ru_maxrss; an empty child process peaks at "
+          << fmt("%.1f", median(rssOf("none", "none", files[0].id))) << " MiB.\n\n";
+
+        if (opt.wants("load")) {
+            o << "### 1. Load\n\n"
+              << "| file | library | load ms | MiB/s | x bare pass | peak RSS MiB | RSS / file size |\n"
+              << "|---|---|---:|---:|---:|---:|---:|\n";
+            for (int i : {0, 1, 2}) {
+                const BenchFile& f = files[size_t(i)];
+                double mib = double(f.bytes) / (1 << 20);
+                double bare = med("load", "bare", f.id, "load_ns");
+                for (const std::string& lib : libs) {
+                    const Series* s = get("load", lib, f.id);
+                    std::string row = "| " + f.label + " | " + label(lib) + " | ";
+                    if (s && s->ok()) {
+                        double ns = s->med("load_ns");
+                        double rss = s->medRss();
+                        row += fmt("%.1f", ns / 1e6) + " | " + fmt("%.0f", mib / (ns / 1e9))
+                               + " | " + fmt("%.2f", ns / bare) + " | " + fmt("%.1f", rss)
+                               + " | " + fmt("%.2f", rss / mib) + " |";
+                    } else {
+                        row += cellOr(s, "") + " | | | | |";
+                    }
+                    o << row << "\n";
+                }
+            }
+            o << "\n";
+        }
+
+        if (opt.wants("lookup")) {
+            o << "### 2. 1,000,000 lookups in the 16 MiB file\n\n"
+              << "| library | ns/lookup, run in one section | ns/lookup, random sections | "
+                 "all 1,000,000, ms |\n|---|---:|---:|---:|\n";
+            for (const std::string& lib : libs) {
+                if (lib == "bare")
+                    continue;
+                const Series* s = get("lookup", lib, files[1].id);
+                o << "| " << label(lib) << " | ";
+                if (s && s->ok())
+                    o << fmt("%.1f", s->med("run_ns")) << " | " << fmt("%.1f", s->med("random_ns"))
+                      << " | " << fmt("%.1f", s->med("total_ms")) << " |\n";
+                else
+                    o << cellOr(s, "") << " | | |\n";
+            }
+            o << "\n";
+        }
+
+        if (opt.wants("roundtrip")) {
+            o << "### 3. Round trip: load 16 MiB, change 1% of the values, write the file\n\n"
+              << "| library | load ms | writes ms | save ms | total ms |\n"
+              << "|---|---:|---:|---:|---:|\n";
+            for (const std::string& lib : libs) {
+                if (lib == "bare")
+                    continue;
+                const Series* s = get("roundtrip", lib, files[1].id);
+                o << "| " << label(lib) << " | ";
+                if (s && s->ok())
+                    o << fmt("%.1f", s->med("load_ms")) << " | " << fmt("%.1f", s->med("write_ms"))
+                      << " | " << fmt("%.1f", s->med("save_ms")) << " | "
+                      << fmt("%.1f", s->med("total_ms")) << " |\n";
+                else
+                    o << cellOr(s, "") << " | | | |\n";
+            }
+            o << "\n";
+        }
+
+        if (opt.wants("scale")) {
+            o << "### 4. Scaling: load plus one lookup per section in random order "
+                 "(10 keys a section)\n\n"
+              << "| library | 1,000 ms | 10,000 ms | 100,000 ms | 10k / 1k | 100k / 10k |\n"
+              << "|---|---:|---:|---:|---:|---:|\n";
+            for (const std::string& lib : libs) {
+                if (lib == "bare")
+                    continue;
+                o << "| " << label(lib) << " | ";
+                double t[3];
+                for (int i = 0; i < 3; ++i) {
+                    const Series* s = get("scale", lib, files[size_t(3 + i)].id);
+                    t[i] = s && s->ok() ? s->med("total_ms") : NAN;
+                    o << (s && s->ok() ? fmt("%.2f", t[i]) : cellOr(s, "")) << " | ";
+                }
+                o << fmt("%.1f", t[1] / t[0]) << " | " << fmt("%.1f", t[2] / t[1]) << " |\n";
+            }
+            o << "\n";
+        }
+
+        o << goals(libs);
+        return o.str();
+    }
+
+    std::vector<double> rssOf(const std::string& w, const std::string& lib,
+                              const std::string& file) const
+    {
+        std::vector<double> v;
+        if (const Series* s = get(w, lib, file))
+            for (const ChildRun& r : s->runs)
+                v.push_back(r.maxRssMiB);
+        return v;
+    }
+
+    std::string goals(const std::vector<std::string>& libs) const
+    {
+        std::ostringstream o;
+        o << "### Goals\n\n| goal | measured | result |\n|---|---|---|\n";
+        if (!findDriver("tovra")) {
+            o << "| all | the store was not built | not measured |\n";
+            return o.str();
+        }
+        if (opt.wants("load")) {
+            const BenchFile& f = files[2];
+            double ours = med("load", "tovra", f.id, "load_ns");
+            double bare = med("load", "bare", f.id, "load_ns");
+            auto [peer, peerNs] = bestPeer(libs, "load", f.id, "load_ns");
+            const Series* s = get("load", "tovra", f.id);
+            double rss = s && s->ok() ? s->medRss() : NAN;
+            double mib = double(f.bytes) / (1 << 20);
+            o << "| load 128 MiB within 2x of the bare pass | " << fmt("%.2f", ours / bare)
+              << "x | " << yesNo(ours <= 2 * bare) << " |\n"
+              << "| load 128 MiB faster than every peer | " << fmt("%.0f", ours / 1e6)
+              << " ms vs " << label(peer) << " " << fmt("%.0f", peerNs / 1e6) << " ms | "
+              << yesNo(ours < peerNs) << " |\n"
+              << "| peak memory under twice the file size | " << fmt("%.1f", rss) << " MiB for "
+              << fmt("%.1f", mib) << " MiB (" << fmt("%.2f", rss / mib) << "x) | "
+              << yesNo(rss < 2 * mib) << " |\n";
+        }
+        if (opt.wants("lookup")) {
+            double ours = med("lookup", "tovra", files[1].id, "total_ms");
+            auto [peer, peerMs] = bestPeer(libs, "lookup", files[1].id, "total_ms");
+            o << "| 1,000,000 lookups faster than every peer | " << fmt("%.1f", ours)
+              << " ms vs " << label(peer) << " " << fmt("%.1f", peerMs) << " ms | "
+              << yesNo(ours < peerMs) << " |\n";
+        }
+        if (opt.wants("roundtrip")) {
+            double ours = med("roundtrip", "tovra", files[1].id, "total_ms");
+            auto [peer, peerMs] = bestPeer(libs, "roundtrip", files[1].id, "total_ms");
+            o << "| round trip faster than every peer | " << fmt("%.1f", ours) << " ms vs "
+              << label(peer) << " " << fmt("%.1f", peerMs) << " ms | " << yesNo(ours < peerMs)
+              << " |\n";
+        }
+        if (opt.wants("scale")) {
+            double t[3];
+            for (int i = 0; i < 3; ++i)
+                t[i] = med("scale", "tovra", files[size_t(3 + i)].id, "total_ms");
+            double r1 = t[1] / t[0], r2 = t[2] / t[1];
+            o << "| 10x the sections costs at most 12x the time | " << fmt("%.1f", r1) << "x, "
+              << fmt("%.1f", r2) << "x | " << yesNo(r1 <= 12 && r2 <= 12) << " |\n";
+        }
+        return o.str();
+    }
+
+    Options opt;
+    std::string self;
+    std::vector<BenchFile> files;
+    std::map<std::tuple<std::string, std::string, std::string>, Series> results;
+    int failures = 0;
+};
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: ini_bench run [--data DIR] [--reps N] [--only W1,W2] [--out FILE]\n"
+                 "       ini_bench child WORKLOAD LIB FILE SECTIONS KEYS SEED [WORKFILE]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "child") == 0)
+        return childMain(argc, argv);
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0)
+        return usage();
+    Options opt;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error("missing value after " + a);
+            return argv[++i];
+        };
+        try {
+            if (a == "--data")
+                opt.dataDir = next();
+            else if (a == "--reps")
+                opt.reps = std::max(1, std::atoi(next().c_str()));
+            else if (a == "--out")
+                opt.outFile = next();
+            else if (a == "--only") {
+                std::stringstream ss(next());
+                std::string w;
+                while (std::getline(ss, w, ','))
+                    opt.only.insert(w);
+            } else
+                return usage();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return usage();
+        }
+    }
+    try {
+        return Runner(opt).main();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ini_bench: %s\n", e.what());
+        return 1;
+    }
+}
