@@ -338,10 +338,15 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
     fs::current_path(root / "work dir");
     for (int i = 0; i < 100; ++i) {
         // Every tenth launch fails, so both paths are counted.
-        if (i % 10 == 9)
-            EXPECT_EQ(WinExec(q(root / "bin" / "missing") + " x", 5), 2);
-        else
-            EXPECT_GE(WinExec(q(root / "bin" / "count.sh") + " " + q(root) + " " + std::to_string(i), 5), 32);
+        const std::string cmd = i % 10 == 9
+            ? q(root / "bin" / "missing") + " x"
+            : q(root / "bin" / "count.sh") + " " + q(root) + " " + std::to_string(i);
+        const int rc = WinExec(cmd, 5);
+        if (i % 10 == 9) {
+            EXPECT_EQ(rc, 2);
+        } else {
+            EXPECT_GE(rc, 32);
+        }
     }
     EXPECT_EQ(openDescriptors("/proc/self/fd"), fdsBefore);
     EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
