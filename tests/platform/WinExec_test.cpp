@@ -351,8 +351,9 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
     EXPECT_EQ(openDescriptors("/proc/self/fd"), fdsBefore);
     EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
     for (int i = 0; i < 100; ++i) {
-        if (i % 10 != 9)
+        if (i % 10 != 9) {
             EXPECT_TRUE(waitForFile(root / ("n" + std::to_string(i)))) << i;
+        }
     }
 }
 
