@@ -1,0 +1,273 @@
+// Unit BigIni: an in-memory INI file store for big files.
+//
+// The whole file is held in memory as an ordered list of sections, each an
+// ordered list of text lines, and written back in one pass when something
+// changed. Strings are 8-bit byte strings, taken without code-page
+// conversion; lines are at most 255 bytes.
+//
+// File format read:
+//   - CR, CR LF and a lone LF end a line (a lone LF too, since editors on this
+//     host end lines with LF alone); the first byte 26 (Ctrl-Z) ends the text.
+//   - A line keeps its first 255 bytes; the rest up to the line end is skipped.
+//   - Empty lines are ignored. A header is a line whose first byte is "[" and
+//     whose last is "]"; the name is what lies between, unchanged.
+//   - Other lines belong to the current section; lines before the first
+//     header are dropped. The load flags act on them in this order: drop
+//     comment lines (";" first), drop blanks and tabs around the first "=",
+//     drop matching quotes around the value, trim bytes 0-32 at the right,
+//     drop lines without "=".
+// File format written (FlushFile; ReadAll as a list):
+//   for each section with lines: "[" name "]", its lines, one empty line;
+//   every line ends with CR LF; a store without lines is a 0-byte file.
+//
+// Section names compare ignoring the case of A-Z (CompareText of SysUtils).
+// After every completed operation no two sections have names equal in that
+// sense. Lookups are served by hash indexes kept in step with the lists; they
+// give exactly the results of the linear searches described at each method.
+#pragma once
+
+#include "Classes.h"
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Size of the text buffer of the original design (bytes). The store reads a
+// file whole and writes through a buffer of its own, larger, size; this value
+// and TextBufferSize change no result.
+constexpr int IniTextBufferSize = 16384;
+
+// 1-based position of the first occurrence of Substr in S, compared exactly;
+// 0 when there is none or Substr is empty.
+int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
+
+class TNameIndex; // hash index of names, private to the store
+
+// Line list of one section.
+class TStringList : public Classes::TStringList {
+public:
+    TStringList();
+    ~TStringList() override;
+
+    // Text of line Index before its first "="; "" when the line has no "=".
+    std::string GetName(int Index) const;
+    std::string Names(int Index) const { return GetName(Index); }
+
+    // Position of the first line that begins with Name immediately followed by
+    // "=", compared exactly (case included); -1 when none, always -1 for "".
+    int IndexOfName(std::string_view Name);
+
+    // Both key scans of ReadString in one: Exact = IndexOfName(Key), Folded =
+    // IndexOfValueName(Key) (the line Values(Key) reads); each -1 when none.
+    void FindKey(std::string_view Key, int& Exact, int& Folded);
+
+    // Store-internal changes that keep the key index valid.
+    int AddLine(std::string_view S);
+    void ReplaceLine(int Index, std::string_view S); // same text before "="
+    void DeleteLine(int Index);
+
+private:
+    bool IndexReady();
+
+    std::unique_ptr<TNameIndex> FKeyIndex;
+    uint64_t FKeyIndexStamp = 0;
+    int FLinearScans = 0;
+};
+
+// Called when two sections have names equal ignoring case: Name is the name
+// of the later entry reached, Survivor the line list proposed to stay,
+// Dropped the one proposed to go. true accepts the proposal, false swaps it.
+// Whatever the dropped list holds afterwards is lost. Must not change the
+// section list itself. May be empty.
+using TEraseSectionCallback =
+    std::function<bool(const std::string& Name, TStringList& Survivor, TStringList& Dropped)>;
+
+// The sections: entry string = section name, attached object = the section's
+// line list (a TStringList of this unit), owned by the store.
+class TSectionList : public TStringList {
+public:
+    TSectionList();
+    ~TSectionList() override;
+
+    // Remembered start of IndexOf; 0 after construction.
+    int FPrevIndex = 0;
+
+    // First section whose name equals S ignoring case, searching from
+    // FPrevIndex to the end, then from 0 to FPrevIndex - 1 (from 0 when
+    // FPrevIndex is no valid position). The match becomes FPrevIndex;
+    // none: -1, FPrevIndex unchanged.
+    int IndexOf(std::string_view S) override;
+
+    // First match of S in the order Start, Start + 1, ..., last, 0, ...,
+    // Start - 1 (Start must be valid), or -1. Changes no remembered position.
+    int FindFrom(std::string_view S, int Start);
+
+    // Line list of section Index; bad Index: EStringListError.
+    TStringList* GetSectionItems(int Index) const;
+    TStringList* SectionItems(int Index) const { return GetSectionItems(Index); }
+
+    // Store-internal changes that keep the name index valid.
+    int AddSection(std::string_view Name, TStringList* Lines);
+    int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer);
+    void DeleteSection(int Index); // removes the entry, does not free the list
+
+    // Removes sections whose names repeat ignoring case. Groups of equal names
+    // are handled in name order, each group's sections in list order: the
+    // earlier is proposed to survive; callBackProc (when set) may swap that;
+    // the dropped section's lines are destroyed. The survivor meets the next
+    // duplicate. Without a callback the earliest survives. Returns true when
+    // at least one section was removed.
+    bool EraseDuplicates(const TEraseSectionCallback& callBackProc);
+
+private:
+    bool IndexReady();
+    int FindLinear(std::string_view S, int Start);
+
+    std::unique_ptr<TNameIndex> FNameIndex;
+    uint64_t FNameIndexStamp = 0;
+};
+
+// The INI store bound to one file.
+//
+// Errors: a missing file is no error. Any other input/output error raises
+// EInOutError (SysUtils) with the host's error code; see each operation for
+// the state the store is left in.
+//
+// Freeing: the destructor never throws. Call Destroy() first: it flushes
+// unsaved changes and raises EInOutError if that fails, leaving the store
+// intact and usable; after it succeeds, delete the object. A store deleted
+// with unsaved changes and without Destroy() tries one flush in the
+// destructor and reports a failure on stderr rather than losing it silently.
+class TBigIniFile : public TObject {
+public:
+    // Binds the store to FileName and loads it with all load flags clear.
+    // Missing file: empty store. I/O error: EInOutError, no store results.
+    explicit TBigIniFile(const std::string& FileName);
+    ~TBigIniFile() override;
+
+    TBigIniFile(const TBigIniFile&) = delete;
+    TBigIniFile& operator=(const TBigIniFile&) = delete;
+
+    // Value of aKey in aSection: the text after the first "=" of the first
+    // line whose key equals aKey ignoring the case of A-Z, provided a line
+    // begins with aKey + "=" exactly. Missing section or key: aDefault.
+    virtual std::string ReadString(const std::string& aSection, const std::string& aKey,
+                                   const std::string& aDefault);
+    // Stores aKey "=" aValue (cut after 255 bytes) in place of the first line
+    // beginning with aKey + "=", or appends it, creating a missing section at
+    // the end. Marks the store only when a line changed. An empty aKey erases
+    // aSection instead, or flushes when aSection and aValue are empty too.
+    virtual void WriteString(const std::string& aSection, const std::string& aKey,
+                             const std::string& aValue);
+    // ReadString converted: optional blanks, sign, then decimal, or "$" / "0x"
+    // and hexadecimal (32 bits). Missing or not a number: aDefault.
+    virtual int32_t ReadInteger(const std::string& aSection, const std::string& aKey,
+                                int32_t aDefault);
+    virtual void WriteInteger(const std::string& aSection, const std::string& aKey, int32_t aValue);
+    // ReadInteger not 0. Missing or not a number: aDefault.
+    virtual bool ReadBool(const std::string& aSection, const std::string& aKey, bool aDefault);
+    // Stores "1" or "0".
+    virtual void WriteBool(const std::string& aSection, const std::string& aKey, bool aValue);
+    // Appends the key of every line of aSection (text before "=", "" without
+    // "=") to aStrings. Missing section: nothing.
+    virtual void ReadSection(const std::string& aSection, Classes::TStrings& aStrings);
+    // Replaces Strings by the section names, each with its line list attached
+    // (the store's own lists: read them until the store next changes, never
+    // free them).
+    virtual void ReadSections(Classes::TStrings& Strings);
+    // Appends the lines of aSection as stored. Missing section: nothing.
+    virtual void ReadSectionValues(const std::string& aSection, Classes::TStrings& aStrings);
+    // Removes aSection and its lines. Missing: nothing changes.
+    virtual void EraseSection(const std::string& aSection);
+    // Removes the first line beginning with aKey + "=". A missing section is
+    // created empty (never written while empty); FHasChanged stays then.
+    virtual void DeleteKey(const std::string& aSection, const std::string& aKey);
+    // Appends the whole store in the written layout, one entry per line.
+    virtual void ReadAll(Classes::TStrings& aStrings);
+    // Writes the store to FileName when it changed, then clears FHasChanged
+    // (also when FileName is empty and nothing is written). The new file is
+    // written beside the old one and replaces it only when complete (the old
+    // file's permissions kept; a symbolic link is followed and its target
+    // replaced). Error: EInOutError; the old file stays whole and FHasChanged
+    // stays set, so a later FlushFile writes everything again.
+    virtual void FlushFile();
+    // Adds the sections and lines of file aName after the existing ones, read
+    // with the current load flags; then removes duplicate sections (the
+    // earlier survives unless the callback decides otherwise) and, when it
+    // removed any, sets FHasChanged. Missing file: nothing. I/O error:
+    // EInOutError; what was read stays, duplicates are not removed.
+    virtual void AppendFromFile(const std::string& aName);
+
+    // Frees the store's contents: flushes unsaved changes, then clears the
+    // sections. Flush error: EInOutError, the store intact and usable (delete
+    // it only after Destroy succeeded).
+    void Destroy();
+
+    TSectionList* SectionNames() const noexcept { return FSectionList.get(); }
+
+    const std::string& FileName() const noexcept { return FFileName; }
+    // Flushes to the file bound so far (error: EInOutError, nothing else
+    // changes), empties the store, binds it to aName and loads it;
+    // FHasChanged is false afterwards.
+    void SetFileName(const std::string& aName);
+
+    // Consulted by the next load that finds duplicate sections.
+    const TEraseSectionCallback& EraseSectionCallback() const noexcept { return FEraseSectionCallback; }
+    void SetEraseSectionCallback(TEraseSectionCallback aCallback) { FEraseSectionCallback = std::move(aCallback); }
+
+    // Load flags; they act on the next load (SetFileName, AppendFromFile).
+    bool FlagDropCommentLines() const noexcept { return FFlagDropCommentLines; }
+    void SetFlagDropCommentLines(bool aValue) noexcept { FFlagDropCommentLines = aValue; }
+    bool FlagFilterOutInvalid() const noexcept { return FFlagFilterOutInvalid; }
+    void SetFlagFilterOutInvalid(bool aValue) noexcept { FFlagFilterOutInvalid = aValue; }
+    bool FlagDropWhiteSpace() const noexcept { return FFlagDropWhiteSpace; }
+    void SetFlagDropWhiteSpace(bool aValue) noexcept { FFlagDropWhiteSpace = aValue; }
+    bool FlagDropApostrophes() const noexcept { return FFlagDropApostrophes; }
+    void SetFlagDropApostrophes(bool aValue) noexcept { FFlagDropApostrophes = aValue; }
+    bool FlagTrimRight() const noexcept { return FFlagTrimRight; }
+    void SetFlagTrimRight(bool aValue) noexcept { FFlagTrimRight = aValue; }
+
+protected:
+    std::string FFileName;
+    bool FHasChanged = false;
+    std::unique_ptr<TSectionList> FSectionList;
+    int FPrevSectionIndex = 0;
+    TEraseSectionCallback FEraseSectionCallback;
+    int FTextBufferSize = IniTextBufferSize;
+    bool FFlagDropCommentLines = false;
+    bool FFlagFilterOutInvalid = false;
+    bool FFlagDropWhiteSpace = false;
+    bool FFlagDropApostrophes = false;
+    bool FFlagTrimRight = false;
+
+private:
+    // Finds aSection starting at FPrevSectionIndex (wrapping around) and in it
+    // the first line beginning with aKey + "=". Missing section: created at
+    // the end when CreateNew. Returns the line's position or -1;
+    // FoundStringList is the section's lines or nullptr.
+    int FindItemIndex(const std::string& aSection, const std::string& aKey, bool CreateNew,
+                      TStringList*& FoundStringList);
+    void ClearSectionList();
+};
+
+// TBigIniFile with two more properties.
+class TBiggerIniFile : public TBigIniFile {
+public:
+    using TBigIniFile::TBigIniFile;
+
+    bool HasChanged() const noexcept { return FHasChanged; }
+    void SetHasChanged(bool aValue) noexcept { FHasChanged = aValue; }
+    int TextBufferSize() const noexcept { return FTextBufferSize; }
+    void SetTextBufferSize(int aValue) noexcept { FTextBufferSize = aValue; }
+};
+
+// The program's store: the running executable's full path (/proc/self/exe)
+// with its extension replaced by ".ini", or ".ini" appended when the name has
+// none. Error reading the executable's path: EInOutError.
+class TAppIniFile : public TBiggerIniFile {
+public:
+    TAppIniFile();
+};
