@@ -134,6 +134,25 @@ void TStringList::Delete(int Index)
     ++FChangeCount;
 }
 
+void TStringList::DeleteMarked(const std::vector<bool>& Marked)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (i < Marked.size() && Marked[i]) {
+            Free(FItems[i]);
+            continue;
+        }
+        FItems[out] = FItems[i];
+        if (!FObjects.empty())
+            FObjects[out] = FObjects[i];
+        ++out;
+    }
+    FItems.resize(out);
+    if (!FObjects.empty())
+        FObjects.resize(out);
+    ++FChangeCount;
+}
+
 void TStringList::Clear()
 {
     for (TItem& It : FItems)

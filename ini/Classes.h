@@ -91,6 +91,9 @@ protected:
     // derived lists use it to tell whether an index they built is still valid.
     uint64_t ChangeCount() const noexcept { return FChangeCount; }
 
+    // Removes every entry i with Marked[i] set, keeping the others' order.
+    void DeleteMarked(const std::vector<bool>& Marked);
+
     void CheckIndex(int Index) const
     {
         if (Index < 0 || Index >= Count())

@@ -1,0 +1,1154 @@
+#include "BigIni.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr size_t MaxLine = 255;        // bytes kept of a line, key and "=" included
+constexpr size_t MaxSectionName = 253; // "[" name "]" fits in one line
+constexpr size_t WriteBufferSize = 1 << 20;
+
+std::string Cut255(std::string_view S)
+{
+    return std::string(S.substr(0, MaxLine));
+}
+
+// Section names the callers pass are cut so that every section held can be
+// written as a header line and read back under the same name.
+std::string_view SectionArg(const std::string& aSection)
+{
+    return std::string_view(aSection).substr(0, MaxSectionName);
+}
+
+// Text before the first "=", or npos-sized marker when there is none.
+inline bool SplitName(std::string_view Line, std::string_view& Name) noexcept
+{
+    const void* eq = Line.empty() ? nullptr : std::memchr(Line.data(), '=', Line.size());
+    if (!eq)
+        return false;
+    Name = Line.substr(0, static_cast<size_t>(static_cast<const char*>(eq) - Line.data()));
+    return true;
+}
+
+// Hash of a name folded as CompareText folds it (A-Z as a-z), 8 bytes at a time.
+inline uint64_t FoldWord(uint64_t w) noexcept
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t high = 0x8080808080808080ull;
+    const uint64_t x = w & ~high;
+    const uint64_t geA = x + (0x80 - 'A') * ones; // high bit: byte >= 'A'
+    const uint64_t gtZ = x + (0x80 - 'Z' - 1) * ones; // high bit: byte > 'Z'
+    const uint64_t upper = geA & ~gtZ & ~w & high;
+    return w | (upper >> 2);
+}
+
+uint32_t FoldHash(std::string_view S) noexcept
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ S.size();
+    const char* p = S.data();
+    size_t n = S.size();
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ FoldWord(w)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ FoldWord(w)) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
+}
+
+// First CR, LF or Ctrl-Z in [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* end) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i eof = _mm_set1_epi8(26);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                       _mm_cmpeq_epi8(v, eof));
+        const int bits = _mm_movemask_epi8(m);
+        if (bits)
+            return p + __builtin_ctz(static_cast<unsigned>(bits));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n' || *p == 26)
+            return p;
+    return end;
+}
+
+inline bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+// Open-addressing hash table (linear probing) of list positions keyed by a
+// folded name hash. Names equal ignoring case may occur several times; every
+// position is kept, so a lookup sees all candidates and picks the one the
+// linear search would find.
+class TNameIndex {
+public:
+    struct TSlot {
+        uint32_t Hash;
+        int32_t Pos; // -1: empty
+    };
+
+    void Reset(size_t Expected)
+    {
+        size_t cap = 16;
+        while (cap < Expected * 2 + 2)
+            cap <<= 1;
+        FSlots.assign(cap, TSlot{0, -1});
+        FMask = cap - 1;
+        FSize = 0;
+    }
+
+    void Insert(uint32_t Hash, int Pos)
+    {
+        if ((FSize + 1) * 2 > FSlots.size())
+            Grow();
+        Place(Hash, Pos);
+        ++FSize;
+    }
+
+    // Calls Visit(Pos) for every position stored under Hash.
+    template <class F> void ForEach(uint32_t Hash, F&& Visit) const
+    {
+        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+            const TSlot& s = FSlots[i];
+            if (s.Pos < 0)
+                return;
+            if (s.Hash == Hash)
+                Visit(static_cast<int>(s.Pos));
+        }
+    }
+
+    // Removes position Pos (stored under Hash) and renumbers the positions
+    // after it, as a list deletion does.
+    void ErasePos(uint32_t Hash, int Pos, bool Stored)
+    {
+        if (Stored) {
+            size_t i = Hash & FMask;
+            while (!(FSlots[i].Pos == Pos && FSlots[i].Hash == Hash)) {
+                if (FSlots[i].Pos < 0) { // not found: should not happen
+                    i = SIZE_MAX;
+                    break;
+                }
+                i = (i + 1) & FMask;
+            }
+            if (i != SIZE_MAX) {
+                size_t j = i;
+                for (;;) {
+                    j = (j + 1) & FMask;
+                    if (FSlots[j].Pos < 0)
+                        break;
+                    const size_t k = FSlots[j].Hash & FMask;
+                    const bool movable = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
+                    if (movable) {
+                        FSlots[i] = FSlots[j];
+                        i = j;
+                    }
+                }
+                FSlots[i].Pos = -1;
+                --FSize;
+            }
+        }
+        for (TSlot& s : FSlots)
+            if (s.Pos > Pos)
+                --s.Pos;
+    }
+
+private:
+    void Place(uint32_t Hash, int Pos)
+    {
+        size_t i = Hash & FMask;
+        while (FSlots[i].Pos >= 0)
+            i = (i + 1) & FMask;
+        FSlots[i] = TSlot{Hash, Pos};
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old;
+        old.swap(FSlots);
+        const size_t cap = old.empty() ? 16 : old.size() * 2;
+        FSlots.assign(cap, TSlot{0, -1});
+        FMask = cap - 1;
+        for (const TSlot& s : old)
+            if (s.Pos >= 0)
+                Place(s.Hash, s.Pos);
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+    size_t FSize = 0;
+};
+
+int AnsiPos(std::string_view Substr, std::string_view S) noexcept
+{
+    if (Substr.empty())
+        return 0;
+    const size_t p = S.find(Substr);
+    return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// ---------------------------------------------------------------------------
+// TStringList: a section's lines
+
+TStringList::TStringList() = default;
+TStringList::~TStringList() = default;
+
+std::string TStringList::GetName(int Index) const
+{
+    std::string_view name;
+    return SplitName(StringView(Index), name) ? std::string(name) : std::string();
+}
+
+// Key lookups scan the lines until a section has been searched a few times
+// since it last changed; then a hash index of the keys answers them.
+bool TStringList::IndexReady()
+{
+    if (FKeyIndex && FKeyIndexStamp == ChangeCount())
+        return true;
+    FKeyIndex.reset();
+    constexpr int MinLines = 16;
+    constexpr int ScansBeforeIndex = 2;
+    if (Count() < MinLines || FLinearScans < ScansBeforeIndex) {
+        ++FLinearScans;
+        return false;
+    }
+    FLinearScans = 0;
+    auto index = std::make_unique<TNameIndex>();
+    index->Reset(static_cast<size_t>(Count()));
+    for (int i = 0, n = Count(); i < n; ++i) {
+        std::string_view name;
+        if (SplitName(StringView(i), name))
+            index->Insert(FoldHash(name), i);
+    }
+    FKeyIndex = std::move(index);
+    FKeyIndexStamp = ChangeCount();
+    return true;
+}
+
+void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
+{
+    Exact = -1;
+    Folded = -1;
+    const bool keyHasEq = Key.find('=') != std::string_view::npos;
+    if (!keyHasEq && IndexReady()) {
+        FKeyIndex->ForEach(FoldHash(Key), [&](int pos) {
+            std::string_view name;
+            SplitName(StringView(pos), name);
+            if (name.size() != Key.size())
+                return;
+            if ((Folded < 0 || pos < Folded) && SameText(name, Key))
+                Folded = pos;
+            if ((Exact < 0 || pos < Exact) && name == Key)
+                Exact = pos;
+        });
+        if (Key.empty())
+            Exact = -1;
+        return;
+    }
+    for (int i = 0, n = Count(); i < n && (Exact < 0 || Folded < 0); ++i) {
+        const std::string_view s = StringView(i);
+        if (Exact < 0 && !Key.empty() && s.size() > Key.size() && s[Key.size()] == '='
+            && s.compare(0, Key.size(), Key) == 0)
+            Exact = i;
+        std::string_view name;
+        if (Folded < 0 && SplitName(s, name) && SameText(name, Key))
+            Folded = i;
+    }
+}
+
+int TStringList::IndexOfName(std::string_view Name)
+{
+    if (Name.empty())
+        return -1;
+    int exact, folded;
+    FindKey(Name, exact, folded);
+    return exact;
+}
+
+int TStringList::AddLine(std::string_view S)
+{
+    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    const int pos = Add(S);
+    if (keep) {
+        std::string_view name;
+        if (SplitName(S, name))
+            FKeyIndex->Insert(FoldHash(name), pos);
+        FKeyIndexStamp = ChangeCount();
+    }
+    return pos;
+}
+
+void TStringList::ReplaceLine(int Index, std::string_view S)
+{
+    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    std::string_view oldName, newName;
+    const bool oldHas = SplitName(StringView(Index), oldName);
+    const bool newHas = SplitName(S, newName);
+    const bool sameKey = oldHas == newHas && (!oldHas || oldName == newName);
+    SetStrings(Index, S);
+    if (keep && sameKey)
+        FKeyIndexStamp = ChangeCount();
+}
+
+void TStringList::DeleteLine(int Index)
+{
+    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    if (keep) {
+        std::string_view name;
+        const bool has = SplitName(StringView(Index), name);
+        FKeyIndex->ErasePos(has ? FoldHash(name) : 0, Index, has);
+    }
+    Delete(Index);
+    if (keep)
+        FKeyIndexStamp = ChangeCount();
+}
+
+// ---------------------------------------------------------------------------
+// TSectionList
+
+TSectionList::TSectionList() = default;
+TSectionList::~TSectionList() = default;
+
+// Searches of few sections compare names in order; beyond that a hash index
+// of the names, built on demand and kept in step by the store's own changes,
+// finds the same section.
+bool TSectionList::IndexReady()
+{
+    if (FNameIndex && FNameIndexStamp == ChangeCount())
+        return true;
+    FNameIndex.reset();
+    constexpr int MinSections = 8;
+    if (Count() < MinSections)
+        return false;
+    auto index = std::make_unique<TNameIndex>();
+    index->Reset(static_cast<size_t>(Count()));
+    for (int i = 0, n = Count(); i < n; ++i)
+        index->Insert(FoldHash(StringView(i)), i);
+    FNameIndex = std::move(index);
+    FNameIndexStamp = ChangeCount();
+    return true;
+}
+
+int TSectionList::FindLinear(std::string_view S, int Start)
+{
+    const int n = Count();
+    for (int i = Start; i < n; ++i)
+        if (SameText(StringView(i), S))
+            return i;
+    for (int i = 0; i < Start; ++i)
+        if (SameText(StringView(i), S))
+            return i;
+    return -1;
+}
+
+int TSectionList::FindFrom(std::string_view S, int Start)
+{
+    const int n = Count();
+    if (n == 0)
+        return -1;
+    if (Start < 0 || Start >= n)
+        Start = 0;
+    if (SameText(StringView(Start), S))
+        return Start;
+    if (!IndexReady())
+        return FindLinear(S, Start);
+    // The first match in the order Start, ..., last, 0, ..., Start - 1: the
+    // smallest match from Start on, else the smallest match overall.
+    int after = -1, first = -1;
+    FNameIndex->ForEach(FoldHash(S), [&](int pos) {
+        if ((pos >= Start ? (after < 0 || pos < after) : (first < 0 || pos < first))
+            && SameText(StringView(pos), S)) {
+            if (pos >= Start)
+                after = pos;
+            else
+                first = pos;
+        }
+    });
+    return after >= 0 ? after : first;
+}
+
+int TSectionList::IndexOf(std::string_view S)
+{
+    if (Count() == 0)
+        return -1;
+    const int start = FPrevIndex >= 0 && FPrevIndex < Count() ? FPrevIndex : 0;
+    const int found = FindFrom(S, start);
+    if (found >= 0)
+        FPrevIndex = found;
+    return found;
+}
+
+TStringList* TSectionList::GetSectionItems(int Index) const
+{
+    return static_cast<TStringList*>(Objects(Index));
+}
+
+int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
+{
+    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    const int pos = AddObject(Name, Lines);
+    if (keep) {
+        FNameIndex->Insert(FoldHash(Name), pos);
+        FNameIndexStamp = ChangeCount();
+    }
+    return pos;
+}
+
+int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
+                                   const Classes::TTextBuffer& Buffer)
+{
+    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    const int pos = AddShared(Name, Buffer);
+    SetObjects(pos, Lines);
+    if (keep) {
+        FNameIndex->Insert(FoldHash(Name), pos);
+        FNameIndexStamp = ChangeCount();
+    }
+    return pos;
+}
+
+void TSectionList::DeleteSection(int Index)
+{
+    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    if (keep)
+        FNameIndex->ErasePos(FoldHash(StringView(Index)), Index, true);
+    Delete(Index);
+    if (keep)
+        FNameIndexStamp = ChangeCount();
+}
+
+bool TSectionList::EraseDuplicates(const TEraseSectionCallback& callBackProc)
+{
+    const int n = Count();
+    if (n < 2)
+        return false;
+
+    // Group the sections by name ignoring case: for each section, the first
+    // position of its name. A group exists where a later section has an
+    // earlier first position.
+    TNameIndex index;
+    index.Reset(static_cast<size_t>(n));
+    std::vector<uint32_t> hashes(static_cast<size_t>(n));
+    std::vector<std::pair<int, int>> dups; // (first position of the name, position)
+    for (int i = 0; i < n; ++i) {
+        const std::string_view name = StringView(i);
+        const uint32_t h = FoldHash(name);
+        hashes[static_cast<size_t>(i)] = h;
+        int head = -1;
+        index.ForEach(h, [&](int pos) {
+            if (head < 0 && SameText(StringView(pos), name))
+                head = pos;
+        });
+        if (head >= 0)
+            dups.emplace_back(head, i); // the name is indexed by its first position only
+        else
+            index.Insert(h, i);
+    }
+    if (dups.empty())
+        return false;
+
+    // Groups in name order, each group's duplicates in list order.
+    std::stable_sort(dups.begin(), dups.end(), [this](const auto& a, const auto& b) {
+        if (a.first == b.first)
+            return a.second < b.second;
+        return CompareText(StringView(a.first), StringView(b.first)) < 0;
+    });
+
+    std::vector<bool> marked(static_cast<size_t>(n), false);
+    auto drop = [&](int pos) {
+        TStringList* lines = GetSectionItems(pos);
+        SetObjects(pos, nullptr);
+        marked[static_cast<size_t>(pos)] = true;
+        if (lines) {
+            lines->Clear();
+            delete lines;
+        }
+    };
+    try {
+        int survivor = -1, group = -1;
+        for (const auto& [head, pos] : dups) {
+            if (head != group) {
+                group = head;
+                survivor = head;
+            }
+            // The survivor so far stands earlier in the list than pos.
+            bool accept = true;
+            if (callBackProc) {
+                TStringList* keep = GetSectionItems(survivor);
+                TStringList* gone = GetSectionItems(pos);
+                accept = callBackProc(Strings(pos), *keep, *gone);
+            }
+            if (accept) {
+                drop(pos);
+            } else {
+                drop(survivor);
+                survivor = pos;
+            }
+        }
+    } catch (...) {
+        // A failing callback: the sections dropped so far are removed, so no
+        // entry is left without its line list.
+        DeleteMarked(marked);
+        throw;
+    }
+    DeleteMarked(marked);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TBigIniFile
+
+TBigIniFile::TBigIniFile(const std::string& FileName)
+    : FSectionList(std::make_unique<TSectionList>())
+{
+    try {
+        SetFileName(FileName);
+    } catch (...) {
+        ClearSectionList();
+        throw;
+    }
+}
+
+TBigIniFile::~TBigIniFile()
+{
+    if (FHasChanged) {
+        // Freed without Destroy(): one last attempt, and a failure is told
+        // rather than lost silently, since a destructor cannot raise it.
+        try {
+            TBigIniFile::FlushFile();
+        } catch (const std::exception& e) {
+            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+                      << "\" could not be written: " << e.what() << std::endl;
+        } catch (...) {
+            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+                      << "\" could not be written" << std::endl;
+        }
+    }
+    ClearSectionList();
+}
+
+void TBigIniFile::Destroy()
+{
+    FlushFile();
+    ClearSectionList();
+    FPrevSectionIndex = 0;
+    FSectionList->FPrevIndex = 0;
+}
+
+void TBigIniFile::ClearSectionList()
+{
+    if (!FSectionList)
+        return;
+    for (int i = 0, n = FSectionList->Count(); i < n; ++i)
+        delete FSectionList->GetSectionItems(i);
+    FSectionList->Clear();
+}
+
+void TBigIniFile::SetFileName(const std::string& aName)
+{
+    FlushFile();
+    ClearSectionList();
+    FPrevSectionIndex = 0;
+    FSectionList->FPrevIndex = 0;
+    FFileName = aName;
+    if (!aName.empty())
+        AppendFromFile(aName);
+    FHasChanged = false;
+}
+
+namespace {
+
+// Closes a file descriptor on every path out of a scope.
+struct TFd {
+    int Fd = -1;
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    // Closes now; the host error, or 0.
+    int Close() noexcept
+    {
+        const int fd = Fd;
+        Fd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+};
+
+} // namespace
+
+void TBigIniFile::AppendFromFile(const std::string& aName)
+{
+    FPrevSectionIndex = 0;
+
+    TFd file;
+    file.Fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.Fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return; // no such file: nothing to add
+        RaiseInOutError(errno);
+    }
+    struct stat st {};
+    if (::fstat(file.Fd, &st) != 0)
+        RaiseInOutError(errno);
+    if (S_ISDIR(st.st_mode))
+        return; // a folder is no file
+
+    // The whole file in one buffer; lines stay in it as views. The size of a
+    // regular file is known; anything else grows the buffer as it is read.
+    size_t cap = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    std::unique_ptr<char[]> data(new char[cap]);
+    size_t len = 0;
+    int readError = 0;
+    for (;;) {
+        if (len == cap) {
+            const size_t bigger = cap * 2;
+            std::unique_ptr<char[]> grown(new char[bigger]);
+            std::memcpy(grown.get(), data.get(), len);
+            data = std::move(grown);
+            cap = bigger;
+        }
+        const ssize_t got = ::read(file.Fd, data.get() + len, cap - len);
+        if (got > 0) {
+            len += static_cast<size_t>(got);
+            continue;
+        }
+        if (got == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        readError = errno;
+        break;
+    }
+
+    char* const base = data.get();
+    char* const end = base + len;
+    // After a read error only the lines read whole are taken.
+    char* textEnd = end;
+    if (readError) {
+        textEnd = base;
+        for (char* q = end; q > base; --q)
+            if (q[-1] == '\r' || q[-1] == '\n') {
+                textEnd = q;
+                break;
+            }
+    }
+
+    const Classes::TTextBuffer buffer(data.release());
+    const bool dropComments = FFlagDropCommentLines, dropWhite = FFlagDropWhiteSpace,
+               dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
+               filterInvalid = FFlagFilterOutInvalid;
+    TStringList* current = nullptr;
+    char* p = base;
+    while (p < textEnd) {
+        char* lineEnd = const_cast<char*>(FindLineEnd(p, textEnd));
+        char* const s = p;
+        size_t L = std::min(static_cast<size_t>(lineEnd - p), MaxLine);
+        const bool stop = lineEnd == textEnd || *lineEnd == 26;
+        if (!stop) {
+            p = lineEnd + 1;
+            if (*lineEnd == '\r' && p < textEnd && *p == '\n')
+                ++p;
+        }
+
+        if (L != 0 && !(dropComments && s[0] == ';')) {
+            if (s[0] == '[' && s[L - 1] == ']') {
+                auto* lines = new TStringList;
+                try {
+                    FSectionList->AddSectionShared(std::string_view(s + 1, L - 2), lines, buffer);
+                } catch (...) {
+                    delete lines;
+                    throw;
+                }
+                current = lines;
+            } else {
+                // The flags edit the line in place; it only gets shorter.
+                if (dropWhite) {
+                    char* eq = static_cast<char*>(std::memchr(s, '=', L));
+                    if (eq && eq > s) {
+                        char* b = eq;
+                        while (b > s && IsBlank(b[-1]))
+                            --b;
+                        if (b < eq) {
+                            std::memmove(b, eq, static_cast<size_t>(s + L - eq));
+                            L -= static_cast<size_t>(eq - b);
+                            eq = b;
+                        }
+                        if (eq > s) {
+                            char* a = eq + 1;
+                            while (a < s + L && IsBlank(*a))
+                                ++a;
+                            if (a > eq + 1) {
+                                std::memmove(eq + 1, a, static_cast<size_t>(s + L - a));
+                                L -= static_cast<size_t>(a - (eq + 1));
+                            }
+                        }
+                    }
+                }
+                if (dropQuotes) {
+                    const char* eq = static_cast<const char*>(std::memchr(s, '=', L));
+                    if (eq) {
+                        const size_t pos = static_cast<size_t>(eq - s) + 1; // 1-based
+                        if (pos > 1 && L - 1 > pos && s[pos] == s[L - 1]
+                            && (s[pos] == '"' || s[pos] == '\'')) {
+                            --L;
+                            std::memmove(s + pos, s + pos + 1, L - pos - 1);
+                            --L;
+                        }
+                    }
+                }
+                if (trimRight)
+                    while (L > 0 && static_cast<unsigned char>(s[L - 1]) <= 32)
+                        --L;
+                const bool keep = !(filterInvalid && (L == 0 || !std::memchr(s, '=', L)));
+                if (keep && current)
+                    current->AddShared(std::string_view(s, L), buffer);
+            }
+        }
+        if (stop)
+            break;
+    }
+
+    if (readError)
+        RaiseInOutError(readError);
+    if (FSectionList->EraseDuplicates(FEraseSectionCallback))
+        FHasChanged = true;
+    if (const int err = file.Close())
+        RaiseInOutError(err);
+}
+
+int TBigIniFile::FindItemIndex(const std::string& aSection, const std::string& aKey,
+                               bool CreateNew, TStringList*& FoundStringList)
+{
+    const std::string_view section = SectionArg(aSection);
+    FoundStringList = nullptr;
+    const int n = FSectionList->Count();
+    int SectionIndex = -1;
+    if (n > 0) {
+        const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
+        SectionIndex = FSectionList->FindFrom(section, start);
+        // Found: the search stops there. Not found: it stops just before
+        // where it began.
+        FPrevSectionIndex = SectionIndex >= 0 ? SectionIndex : (start > 0 ? start - 1 : n - 1);
+    }
+    if (SectionIndex < 0) {
+        if (CreateNew) {
+            auto* lines = new TStringList;
+            try {
+                FPrevSectionIndex = FSectionList->AddSection(section, lines);
+            } catch (...) {
+                delete lines;
+                throw;
+            }
+            FoundStringList = lines;
+        }
+        return -1;
+    }
+    FoundStringList = FSectionList->GetSectionItems(SectionIndex);
+    return FoundStringList->IndexOfName(aKey);
+}
+
+std::string TBigIniFile::ReadString(const std::string& aSection, const std::string& aKey,
+                                    const std::string& aDefault)
+{
+    TStringList* lines = nullptr;
+    // FindItemIndex without its key lookup: both key scans run together.
+    FindItemIndex(aSection, std::string(), false, lines);
+    if (!lines || aKey.empty())
+        return Cut255(aDefault);
+    int exact, folded;
+    lines->FindKey(aKey, exact, folded);
+    if (exact < 0)
+        return Cut255(aDefault);
+    if (folded < 0)
+        return std::string(); // a key holding "=": Values never matches
+    const std::string_view s = lines->StringView(folded);
+    return std::string(s.substr(s.find('=') + 1));
+}
+
+void TBigIniFile::WriteString(const std::string& aSection, const std::string& aKey,
+                              const std::string& aValue)
+{
+    if (aKey.empty()) {
+        if (aSection.empty() && aValue.empty())
+            FlushFile();
+        else
+            EraseSection(aSection);
+        return;
+    }
+    std::string newLine = aKey;
+    newLine += '=';
+    newLine += aValue;
+    if (newLine.size() > MaxLine)
+        newLine.resize(MaxLine);
+    TStringList* lines = nullptr;
+    const int ItemIndex = FindItemIndex(aSection, aKey, true, lines);
+    if (ItemIndex < 0) {
+        lines->AddLine(newLine);
+        FHasChanged = true;
+    } else if (lines->StringView(ItemIndex) != newLine) {
+        FHasChanged = true;
+        lines->ReplaceLine(ItemIndex, newLine);
+    }
+}
+
+namespace {
+
+// The number conversion ReadInteger uses: leading blanks (32), one optional
+// sign, then "$" and hexadecimal digits (32 bits, taken as signed) or decimal
+// digits within the signed 32-bit range; the whole text must be used.
+bool StrToInt32(std::string_view S, int32_t& Value)
+{
+    size_t i = 0;
+    while (i < S.size() && S[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < S.size() && (S[i] == '+' || S[i] == '-'))
+        negative = S[i++] == '-';
+    if (i < S.size() && S[i] == '$') {
+        ++i;
+        if (i == S.size())
+            return false;
+        uint64_t v = 0;
+        for (; i < S.size(); ++i) {
+            const char c = S[i];
+            unsigned d;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else
+                return false;
+            v = v * 16 + d;
+            if (v > 0xFFFFFFFFull)
+                return false;
+        }
+        uint32_t u = static_cast<uint32_t>(v);
+        if (negative)
+            u = 0u - u;
+        Value = static_cast<int32_t>(u);
+        return true;
+    }
+    if (i == S.size())
+        return false;
+    uint64_t v = 0;
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    for (; i < S.size(); ++i) {
+        const char c = S[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (v > limit)
+            return false;
+    }
+    Value = negative ? static_cast<int32_t>(0 - static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+int32_t TBigIniFile::ReadInteger(const std::string& aSection, const std::string& aKey,
+                                 int32_t aDefault)
+{
+    std::string IStr = ReadString(aSection, aKey, "");
+    if (IStr.size() >= 2 && IStr[0] == '0' && (IStr[1] == 'x' || IStr[1] == 'X'))
+        IStr = "$" + IStr.substr(2);
+    int32_t value;
+    return StrToInt32(IStr, value) ? value : aDefault;
+}
+
+void TBigIniFile::WriteInteger(const std::string& aSection, const std::string& aKey, int32_t aValue)
+{
+    WriteString(aSection, aKey, std::to_string(aValue));
+}
+
+bool TBigIniFile::ReadBool(const std::string& aSection, const std::string& aKey, bool aDefault)
+{
+    return ReadInteger(aSection, aKey, aDefault ? 1 : 0) != 0;
+}
+
+void TBigIniFile::WriteBool(const std::string& aSection, const std::string& aKey, bool aValue)
+{
+    static const char* const BoolText[2] = {"0", "1"};
+    WriteString(aSection, aKey, BoolText[aValue ? 1 : 0]);
+}
+
+void TBigIniFile::ReadSection(const std::string& aSection, Classes::TStrings& aStrings)
+{
+    const int SectionIndex = FSectionList->IndexOf(SectionArg(aSection));
+    if (SectionIndex < 0)
+        return;
+    TStringList* lines = FSectionList->GetSectionItems(SectionIndex);
+    for (int i = 0, n = lines->Count(); i < n; ++i) {
+        std::string_view name;
+        aStrings.Add(SplitName(lines->StringView(i), name) ? name : std::string_view());
+    }
+}
+
+void TBigIniFile::ReadSections(Classes::TStrings& Strings)
+{
+    Strings.Assign(*FSectionList);
+}
+
+void TBigIniFile::ReadSectionValues(const std::string& aSection, Classes::TStrings& aStrings)
+{
+    const int SectionIndex = FSectionList->IndexOf(SectionArg(aSection));
+    if (SectionIndex >= 0)
+        aStrings.AddStrings(*FSectionList->GetSectionItems(SectionIndex));
+}
+
+void TBigIniFile::EraseSection(const std::string& aSection)
+{
+    const int SectionIndex = FSectionList->IndexOf(SectionArg(aSection));
+    if (SectionIndex < 0)
+        return;
+    TStringList* lines = FSectionList->GetSectionItems(SectionIndex);
+    FSectionList->DeleteSection(SectionIndex);
+    delete lines;
+    FSectionList->FPrevIndex = 0;
+    FHasChanged = true;
+    if (FPrevSectionIndex >= FSectionList->Count())
+        FPrevSectionIndex = 0;
+}
+
+void TBigIniFile::DeleteKey(const std::string& aSection, const std::string& aKey)
+{
+    TStringList* lines = nullptr;
+    const int ItemIndex = FindItemIndex(aSection, aKey, true, lines);
+    if (ItemIndex >= 0) {
+        FHasChanged = true;
+        lines->DeleteLine(ItemIndex);
+    }
+}
+
+void TBigIniFile::ReadAll(Classes::TStrings& aStrings)
+{
+    for (int i = 0, n = FSectionList->Count(); i < n; ++i) {
+        TStringList* lines = FSectionList->GetSectionItems(i);
+        if (!lines || lines->Count() == 0)
+            continue;
+        aStrings.Add(Cut255("[" + FSectionList->Strings(i) + "]"));
+        aStrings.AddStrings(*lines);
+        aStrings.Add("");
+    }
+}
+
+namespace {
+
+// Buffered writer of the new file; every failure raises EInOutError.
+class TFileWriter {
+public:
+    explicit TFileWriter(int Fd) : FFd(Fd), FBuf(new char[WriteBufferSize]) {}
+
+    void Put(std::string_view S)
+    {
+        while (!S.empty()) {
+            if (FUsed == WriteBufferSize)
+                Flush();
+            const size_t n = std::min(S.size(), WriteBufferSize - FUsed);
+            std::memcpy(FBuf.get() + FUsed, S.data(), n);
+            FUsed += n;
+            S.remove_prefix(n);
+        }
+    }
+
+    void Flush()
+    {
+        const char* p = FBuf.get();
+        size_t left = FUsed;
+        while (left > 0) {
+            const ssize_t n = ::write(FFd, p, left);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                RaiseInOutError(errno);
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        FUsed = 0;
+    }
+
+private:
+    int FFd;
+    std::unique_ptr<char[]> FBuf;
+    size_t FUsed = 0;
+};
+
+std::string DirName(const std::string& Path)
+{
+    const size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return Path.substr(0, slash);
+}
+
+// The file a flush replaces: FileName itself, or the file its symbolic links
+// lead to, so the link stays a link.
+std::string FlushTarget(const std::string& FileName)
+{
+    std::string path = FileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            return path;
+        if (static_cast<size_t>(n) >= link.size()) { // grew meanwhile
+            link.resize(PATH_MAX);
+            const ssize_t m = ::readlink(path.c_str(), link.data(), link.size());
+            if (m < 0 || static_cast<size_t>(m) >= link.size())
+                return path;
+            link.resize(static_cast<size_t>(m));
+        } else {
+            link.resize(static_cast<size_t>(n));
+        }
+        if (!link.empty() && link[0] != '/') {
+            const size_t slash = path.rfind('/');
+            link = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+        }
+        path = link;
+    }
+    return path; // a loop of links: the open below reports it
+}
+
+} // namespace
+
+void TBigIniFile::FlushFile()
+{
+    if (!FHasChanged)
+        return;
+    if (!FFileName.empty()) {
+        const std::string target = FlushTarget(FFileName);
+        struct stat old {};
+        const bool replacing = ::stat(target.c_str(), &old) == 0;
+
+        // The new file is written beside the old one under a unique name and
+        // renamed over it once complete.
+        const size_t slash = target.rfind('/');
+        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        const std::string dirPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        std::random_device rd;
+        std::string temp;
+        TFd file;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
+            temp = dirPrefix + "." + base.substr(0, 200) + suffix;
+            file.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (file.Fd >= 0 || errno != EEXIST)
+                break;
+        }
+        if (file.Fd < 0)
+            RaiseInOutError(errno);
+
+        try {
+            if (replacing) {
+                if (::fchmod(file.Fd, old.st_mode & 07777) != 0)
+                    RaiseInOutError(errno);
+                // Keeping the owner needs the right to give files away; without
+                // it the new file belongs to us, as a newly created one would.
+                if (::fchown(file.Fd, old.st_uid, old.st_gid) != 0) {
+                }
+            }
+            TFileWriter out(file.Fd);
+            for (int i = 0, n = FSectionList->Count(); i < n; ++i) {
+                TStringList* lines = FSectionList->GetSectionItems(i);
+                if (!lines || lines->Count() == 0)
+                    continue;
+                const std::string_view name = FSectionList->StringView(i);
+                std::string header = "[";
+                header += name;
+                header += ']';
+                if (header.size() > MaxLine)
+                    header.resize(MaxLine);
+                out.Put(header);
+                out.Put("\r\n");
+                for (int j = 0, m = lines->Count(); j < m; ++j) {
+                    out.Put(lines->StringView(j));
+                    out.Put("\r\n");
+                }
+                out.Put("\r\n");
+            }
+            out.Flush();
+            if (::fsync(file.Fd) != 0)
+                RaiseInOutError(errno);
+            if (const int err = file.Close())
+                RaiseInOutError(err);
+            if (::rename(temp.c_str(), target.c_str()) != 0)
+                RaiseInOutError(errno);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        // The new contents are in place; syncing the folder only makes the
+        // rename survive a power loss, so its failure changes nothing here.
+        TFd dir;
+        dir.Fd = ::open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir.Fd >= 0)
+            (void)::fsync(dir.Fd);
+    }
+    FHasChanged = false;
+}
+
+// ---------------------------------------------------------------------------
+// TAppIniFile
+
+namespace {
+
+std::string AppIniName()
+{
+    std::string exe(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0)
+        RaiseInOutError(errno);
+    exe.resize(static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = exe.rfind('.');
+    // A dot that starts the name marks a hidden file, not an extension.
+    if (dot != std::string::npos && dot > nameStart)
+        exe.resize(dot);
+    return exe + ".ini";
+}
+
+} // namespace
+
+TAppIniFile::TAppIniFile() : TBiggerIniFile(AppIniName()) {}
