@@ -208,6 +208,17 @@ std::string childLookup(const std::string& lib, const std::string& file, const I
         seq.push_back({int(r.below(uint32_t(m.sections))),
                        int(r.below(uint32_t(m.keysPerSection)))});
 
+    // The expected values in lookup order, one after the other: the check
+    // reads them sequentially, so it adds no cache misses of its own to the
+    // library's.
+    std::string expected;
+    std::vector<uint32_t> offsets{0};
+    for (const Probe p : seq) {
+        expected += names.values[size_t(p.s) * size_t(m.keysPerSection) + size_t(p.k)];
+        offsets.push_back(uint32_t(expected.size()));
+    }
+    names.values = {};
+
     std::unique_ptr<IniDriver> drv = d->make();
     drv->load(file);
 
@@ -219,7 +230,8 @@ std::string childLookup(const std::string& lib, const std::string& file, const I
             bool found = false;
             std::string_view v = drv->lookup(names.sections[size_t(p.s)],
                                              names.keys[size_t(p.k)], found);
-            if (!found || v != names.values[size_t(p.s) * size_t(m.keysPerSection) + size_t(p.k)])
+            std::string_view want(expected.data() + offsets[i], offsets[i + 1] - offsets[i]);
+            if (!found || v != want)
                 ++bad;
         }
         return nsSince(t0);
@@ -466,15 +478,6 @@ struct Series {
             v.push_back(r.maxRssMiB);
         return median(v);
     }
-    double spread(const std::string& key) const  // (max - min) / median
-    {
-        double lo = INFINITY, hi = 0;
-        for (const ChildRun& r : runs) {
-            lo = std::min(lo, r.values.at(key));
-            hi = std::max(hi, r.values.at(key));
-        }
-        return (hi - lo) / med(key);
-    }
 };
 
 struct Options {
@@ -533,7 +536,20 @@ public:
         std::printf("%s", report.c_str());
         if (!opt.outFile.empty()) {
             std::ofstream(opt.outFile) << report;
-            std::fprintf(stderr, "table written to %s\n", opt.outFile.c_str());
+            std::ofstream raw(opt.outFile + ".tsv");
+            raw << "workload\tlibrary\tfile\trun\tpeak_rss_mib\tfigures\n";
+            for (const auto& [key, series] : results) {
+                int n = 0;
+                for (const ChildRun& r : series.runs) {
+                    raw << std::get<0>(key) << '\t' << std::get<1>(key) << '\t'
+                        << std::get<2>(key) << '\t' << ++n << '\t' << r.maxRssMiB << '\t';
+                    for (const auto& [name, x] : r.values)
+                        raw << name << '=' << x << ' ';
+                    raw << '\n';
+                }
+            }
+            std::fprintf(stderr, "table written to %s, every run to %s.tsv\n",
+                         opt.outFile.c_str(), opt.outFile.c_str());
         }
         return failures ? 1 : 0;
     }
