@@ -1,0 +1,45 @@
+#pragma once
+// Unit Tools1: the launch table, the settings store, the three window
+// references, and the routines that launch a slot and move the settings
+// between the store and the table.
+//
+// Slot = section x 10 + button: section 0 to 9, button 1 to 10; slots 1 to
+// 100 index the table (entry 0 is unused).
+
+#include <array>
+#include <string>
+
+class TAppIniFile;
+class TBarFrm;
+class TAboutBox;
+class TCfgFrm;
+
+// Command line of each slot (at most 255 bytes; empty: an empty slot).
+extern std::array<std::string, 101> Programs;
+// Caption of each slot (at most 30 bytes).
+extern std::array<std::string, 101> Captions;
+
+// The one settings store; nullptr until DoInitIniFile, again after
+// DoDropIniFile.
+extern TAppIniFile* IniFile;
+
+// The windows, each set before its creation handler runs and cleared once
+// the window is gone.
+extern TBarFrm* BarFrm;
+extern TAboutBox* AboutBox;
+extern TCfgFrm* CfgFrm;
+
+// Makes Initialdir the current directory (empty: unchanged), then starts
+// ExeName, followed by " " and ExeParms when ExeParms is not empty, cut to
+// 255 bytes, with WinExec. A folder that cannot be entered raises
+// EInOutError ("Invalid filename" for a missing one) and nothing starts;
+// a failed start is not reported. The new directory stays.
+void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow);
+
+// Creates IniFile (reading the settings file beside the executable) and
+// fills the launch table from "Config.Prog" and "Config.Caption".
+void DoInitIniFile();
+// Rewrites the slot sections from the launch table and flushes the file.
+void DoSaveIniFile();
+// Frees IniFile.
+void DoDropIniFile();

@@ -1,0 +1,87 @@
+#include "platform/Button3D.h"
+
+#include "platform/QtText.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+
+namespace {
+
+class TButton3DWidget : public QAbstractButton {
+public:
+    TButton3D* Button = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (Button)
+            Button->PaintButton(p, isDown(), hasFocus());
+    }
+};
+
+} // namespace
+
+TButton3D::TButton3D(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TButton3DWidget)
+{
+    auto* w = static_cast<TButton3DWidget*>(Widget());
+    w->Button = this;
+    w->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(w, &QAbstractButton::clicked, [this](bool) { Click(); });
+}
+
+void TButton3D::SetColorBtnFace(TColor Color)
+{
+    FColorBtnFace = Color;
+    Repaint();
+}
+
+void TButton3D::Click() { Dispatch(OnClick, this); }
+
+void TButton3D::CaptionChanged() { Repaint(); }
+
+void TButton3D::PaintButton(QPainter& P, bool Down, bool)
+{
+    const QRect r = Widget()->rect();
+    P.fillRect(r, ToQColor(FColorBtnFace));
+    // The button's frame: black outline, then a raised (or, pressed, a
+    // sunken) bevel two pixels deep.
+    const QColor light = ToQColor(clBtnHighlight);
+    const QColor shadow = ToQColor(clBtnShadow);
+    P.setPen(Qt::black);
+    P.drawRect(r.adjusted(0, 0, -1, -1));
+    QRect in = r.adjusted(1, 1, -2, -2);
+    for (int i = 0; i < 2; ++i) {
+        P.setPen(Down ? shadow : light);
+        P.drawLine(in.topLeft(), in.topRight());
+        P.drawLine(in.topLeft(), in.bottomLeft());
+        P.setPen(Down ? light : shadow);
+        P.drawLine(in.bottomLeft(), in.bottomRight());
+        P.drawLine(in.topRight(), in.bottomRight());
+        in.adjust(1, 1, -1, -1);
+        if (Down)
+            break;
+    }
+    // The caption as raised text: a light copy up and left, a dark copy down
+    // and right, the text itself on top. Disabled: engraved grey. The focus
+    // adds no bold frame.
+    QRect text = r;
+    if (Down)
+        text.translate(1, 1);
+    P.setFont(Font().ToQFont());
+    const QString caption = QStr(Caption());
+    const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+    if (Enabled()) {
+        P.setPen(light);
+        P.drawText(text.translated(-1, -1), flags, caption);
+        P.setPen(shadow);
+        P.drawText(text.translated(1, 1), flags, caption);
+        P.setPen(ToQColor(Font().Color()));
+        P.drawText(text, flags, caption);
+    } else {
+        P.setPen(light);
+        P.drawText(text.translated(1, 1), flags, caption);
+        P.setPen(shadow);
+        P.drawText(text, flags, caption);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A push button whose caption is drawn as raised three-dimensional text (a
+// light edge above left, a dark one below right), with no bold frame when it
+// has the focus. Its face colour is ColorBtnFace; a disabled button draws
+// its caption engraved in grey.
+
+#include "platform/Controls.h"
+
+class TButton3D : public TControl {
+public:
+    TButton3D(TControl* Parent, std::string Name);
+    TColor ColorBtnFace() const { return FColorBtnFace; }
+    void SetColorBtnFace(TColor Color);
+    // Presses the button: OnClick through the dispatch point.
+    void Click();
+
+    TNotifyEvent OnClick;
+
+    void PaintButton(class QPainter& Painter, bool Down, bool HasFocus);
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    TColor FColorBtnFace = clBtnFace;
+};

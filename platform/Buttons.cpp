@@ -1,0 +1,84 @@
+#include "platform/Buttons.h"
+
+#include "platform/Forms.h"
+#include "platform/QtText.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+// A glyph image with the colour of its lower left pixel made transparent.
+QPixmap Transparent(const QImage& Image)
+{
+    if (Image.isNull())
+        return {};
+    QImage img = Image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = img.pixel(0, img.height() - 1);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == key)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(img);
+}
+
+} // namespace
+
+TSpeedButton::TSpeedButton(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), new QToolButton)
+{
+    auto* b = static_cast<QToolButton*>(Widget());
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QToolButton::clicked, [this](bool) { Click(); });
+    FGlyph.OnChange = [this] { GlyphChanged(); };
+}
+
+void TSpeedButton::SetNumGlyphs(int NumGlyphs)
+{
+    FNumGlyphs = std::max(1, NumGlyphs);
+    GlyphChanged();
+}
+
+void TSpeedButton::Click() { Dispatch(OnClick, this); }
+
+void TSpeedButton::GlyphChanged()
+{
+    auto* b = static_cast<QToolButton*>(Widget());
+    const QImage& img = FGlyph.Image();
+    if (img.isNull()) {
+        b->setIcon(QIcon());
+        return;
+    }
+    const int w = img.width() / FNumGlyphs;
+    QIcon icon;
+    icon.addPixmap(Transparent(img.copy(0, 0, w, img.height())), QIcon::Normal);
+    if (FNumGlyphs >= 2)
+        icon.addPixmap(Transparent(img.copy(w, 0, w, img.height())), QIcon::Disabled);
+    b->setIcon(icon);
+    b->setIconSize(QSize(w, img.height()));
+}
+
+TBitBtn::TBitBtn(TControl* Parent, std::string Name) : TButton(Parent, std::move(Name)) {}
+
+void TBitBtn::SetKind(TBitBtnKind Kind)
+{
+    FKind = Kind;
+    auto* b = static_cast<QPushButton*>(Widget());
+    if (Kind == bkOK) {
+        SetCaption("OK");
+        SetModalResult(mrOk);
+        SetDefault(true);
+        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogOkButton));
+    } else if (Kind == bkCancel) {
+        SetCaption("Cancel");
+        SetModalResult(mrCancel);
+        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Speed buttons with glyphs and the bitmap OK button.
+
+#include "platform/StdCtrls.h"
+
+// A tool button with a glyph. With NumGlyphs 2 the glyph bitmap holds two
+// images side by side: the left one shown normally, the right one while
+// disabled. The pixel at the glyph's lower left corner marks the
+// transparent colour. Its hint shows by itself when ShowHint is on.
+class TSpeedButton : public TControl {
+public:
+    TSpeedButton(TControl* Parent, std::string Name);
+    TBitmap& Glyph() { return FGlyph; }
+    int NumGlyphs() const { return FNumGlyphs; }
+    void SetNumGlyphs(int NumGlyphs);
+    // Presses the button: OnClick through the dispatch point.
+    void Click();
+
+    TNotifyEvent OnClick;
+
+private:
+    void GlyphChanged();
+    TBitmap FGlyph;
+    int FNumGlyphs = 1;
+};
+
+enum TBitBtnKind { bkCustom, bkOK, bkCancel };
+
+// A push button with a glyph; kind bkOK gives the caption "OK", a check-mark
+// glyph, ModalResult mrOk and makes it the form's default button.
+class TBitBtn : public TButton {
+public:
+    TBitBtn(TControl* Parent, std::string Name);
+    TBitBtnKind Kind() const { return FKind; }
+    void SetKind(TBitBtnKind Kind);
+
+private:
+    TBitBtnKind FKind = bkCustom;
+};

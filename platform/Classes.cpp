@@ -1,0 +1,181 @@
+#include "platform/Classes.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+void ShowException(const std::exception& E)
+{
+    const std::string title = Application ? Application->Title() : std::string("Tovra");
+    DialogHost().ErrorBox(title, E.what());
+}
+
+void Dispatch(const TNotifyEvent& Handler, TObject* Sender)
+{
+    if (!Handler)
+        return;
+    Dispatch([&] { Handler(Sender); });
+}
+
+void Dispatch(const std::function<void()>& Call)
+{
+    if (!Call)
+        return;
+    try {
+        Call();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(Exception("Unknown error"));
+    }
+}
+
+TComponent::TComponent(TComponent* Owner, std::string Name) : FOwner(Owner), FName(std::move(Name))
+{
+    if (FOwner)
+        FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (FOwner) {
+        auto& list = FOwner->FComponents;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        delete c; // removes itself from the list
+    }
+}
+
+std::vector<std::string> SplitTextLines(std::string_view Text)
+{
+    constexpr size_t MaxLine = 255;
+    const size_t end = std::min(Text.find('\x1A'), Text.size());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    auto add = [&](size_t stop) {
+        lines.push_back(CutUtf8(std::string(Text.substr(start, stop - start)), MaxLine));
+    };
+    size_t i = 0;
+    while (i < end) {
+        const char c = Text[i];
+        if (c == '\r' || c == '\n') {
+            add(i);
+            i += (c == '\r' && i + 1 < end && Text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < end)
+        add(end);
+    return lines;
+}
+
+std::string JoinTextLines(const std::vector<std::string>& Lines)
+{
+    std::string out;
+    for (const std::string& l : Lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TStrings::SetStrings(const std::vector<std::string>& Lines)
+{
+    Clear();
+    for (const std::string& l : Lines)
+        Add(l);
+}
+
+int TStrings::Add(const std::string& S)
+{
+    const int index = Count();
+    Insert(index, S);
+    return index;
+}
+
+int TStrings::IndexOf(const std::string& S) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (lstrcmpi(Strings(i), S) == 0)
+            return i;
+    return -1;
+}
+
+std::vector<std::string> TStrings::ToVector(const TStrings& Source)
+{
+    std::vector<std::string> v;
+    v.reserve(static_cast<size_t>(Source.Count()));
+    for (int i = 0; i < Source.Count(); ++i)
+        v.push_back(Source.Strings(i));
+    return v;
+}
+
+void TStrings::LoadFromFile(const std::string& FileName)
+{
+    std::error_code ec;
+    std::ifstream in(FileName, std::ios::binary);
+    if (FileName.empty() || !in || std::filesystem::is_directory(FileName, ec))
+        throw EFOpenError(ExpandFileName(FileName));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw EFOpenError(ExpandFileName(FileName));
+    SetStrings(SplitTextLines(text));
+}
+
+void TStrings::SaveToFile(const std::string& FileName) const
+{
+    std::FILE* f = FileName.empty() ? nullptr : std::fopen(FileName.c_str(), "wb");
+    if (!f)
+        throw EFCreateError(ExpandFileName(FileName));
+    const std::string text = JoinTextLines(ToVector(*this));
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed)
+        RaiseInOutError(written ? errno : writeErrno);
+}
+
+void TStrings::CheckIndex(int Index, int Limit) const
+{
+    if (Index < 0 || Index >= Limit)
+        throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+std::string TStringList::Strings(int Index) const
+{
+    CheckIndex(Index, Count());
+    return FLines[static_cast<size_t>(Index)];
+}
+
+void TStringList::Put(int Index, const std::string& S)
+{
+    CheckIndex(Index, Count());
+    FLines[static_cast<size_t>(Index)] = S;
+}
+
+void TStringList::Insert(int Index, const std::string& S)
+{
+    CheckIndex(Index, Count() + 1);
+    FLines.insert(FLines.begin() + Index, S);
+}
+
+void TStringList::Delete(int Index)
+{
+    CheckIndex(Index, Count());
+    FLines.erase(FLines.begin() + Index);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The base of every visible control: one Qt widget, placed in its parent's
+// client area with the design's pixel numbers, with the font, colour, hint
+// and enabled state the windows set.
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+#include <string>
+
+class QWidget;
+class TForm;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class TControl : public TComponent {
+public:
+    // Takes ownership of Widget, puts it into Parent's client area (none: a
+    // window of its own) and names it Name. Parent owns the new control.
+    TControl(TControl* Parent, std::string Name, QWidget* Widget);
+    ~TControl() override;
+
+    QWidget* Widget() const { return FWidget; }
+    // The widget that holds the children (the widget itself for most).
+    virtual QWidget* ClientWidget() const;
+    TControl* Parent() const { return FParent; }
+    // The form this control sits on (itself for a form).
+    TForm* ParentForm() const;
+
+    // Position and size in the parent's client area.
+    virtual int Left() const;
+    virtual int Top() const;
+    virtual int Width() const;
+    virtual int Height() const;
+    virtual void SetBounds(int Left, int Top, int Width, int Height);
+    void SetLeft(int Left) { SetBounds(Left, Top(), Width(), Height()); }
+    void SetTop(int Top) { SetBounds(Left(), Top, Width(), Height()); }
+    void SetWidth(int Width) { SetBounds(Left(), Top(), Width, Height()); }
+    void SetHeight(int Height) { SetBounds(Left(), Top(), Width(), Height); }
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // Alignment in the parent: alTop takes the parent's width at its top,
+    // alClient fills what the aligned controls before it leave.
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Align);
+
+    virtual bool Visible() const;
+    virtual void SetVisible(bool Visible);
+    bool Enabled() const;
+    virtual void SetEnabled(bool Enabled);
+
+    // Background colour (each kind draws it where it has one).
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Color);
+
+    // The control's font. A control follows its parent's font until its own
+    // font is changed (ParentFont).
+    TFont& Font() { return FFont; }
+    const TFont& Font() const { return FFont; }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool ParentFont);
+
+    // The hint shows by itself when the pointer rests on the control, if
+    // ShowHint is on.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Hint);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool ShowHint);
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Caption);
+
+    void SetFocus();
+    bool Focused() const;
+    void Repaint();
+
+    // Lays out the aligned children again (after the client area changed).
+    void Realign();
+
+protected:
+    // Hooks for the kinds: the caption, colour or font changed.
+    virtual void CaptionChanged() {}
+    virtual void ColorChanged();
+    virtual void FontChanged();
+    // The colour a control starts with (clBtnFace unless the kind says).
+    void InitColor(TColor Color);
+
+private:
+    void ApplyFont();
+    void ParentFontChanged(const TFont& ParentFont);
+
+    TControl* FParent;
+    QWidget* FWidget;
+    TAlign FAlign = alNone;
+    TColor FColor = clBtnFace;
+    TFont FFont;
+    bool FParentFont = true;
+    bool FApplyingParentFont = false;
+    std::string FHint;
+    bool FShowHint = false;
+    std::string FCaption;
+};

@@ -1,0 +1,233 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Forms.h"
+#include "platform/QtText.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Lists folders and files the user may execute.
+class TExecutableFilter : public QSortFilterProxyModel {
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override
+    {
+        auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!model)
+            return true;
+        const QFileInfo info = model->fileInfo(model->index(Row, 0, Parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
+// "Description|pattern;pattern|..." as Qt's "Description (pattern pattern)".
+QStringList QtFilters(const std::string& Filter)
+{
+    QStringList parts = QStr(Filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << QString("%1 (%2)").arg(parts[i], patterns.simplified());
+    }
+    return out;
+}
+
+class TQtDialogHost : public TDialogHost {
+public:
+    void ErrorBox(const std::string& Title, const std::string& Message) override
+    {
+        QMessageBox box(QMessageBox::Critical, QStr(Title), QStr(Message), QMessageBox::Ok);
+        box.exec();
+    }
+
+    bool OpenFile(TOpenDialog& D) override
+    {
+        QFileDialog dlg(nullptr, QStr(D.Title.empty() ? std::string("Open") : D.Title));
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode((D.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        const QFileInfo current(QStr(D.FileName));
+        QString dir = QStr(D.InitialDir);
+        if (!D.FileName.empty() && current.absoluteDir().exists())
+            dir = current.absolutePath();
+        if (!dir.isEmpty())
+            dlg.setDirectory(dir);
+        if (D.Options & ofExecutables) {
+            dlg.setProxyModel(new TExecutableFilter);
+        } else if (!D.Filter.empty()) {
+            dlg.setNameFilters(QtFilters(D.Filter));
+        }
+        if (!D.FileName.empty())
+            dlg.selectFile(current.fileName());
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        D.FileName = StdStr(QDir::toNativeSeparators(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath()));
+        return true;
+    }
+
+    bool PickColor(TColorDialog& D) override
+    {
+        const QColor c = QColorDialog::getColor(ToQColor(D.Color), nullptr, "Colour");
+        if (!c.isValid())
+            return false;
+        D.Color = FromQColor(c);
+        return true;
+    }
+
+    bool PickFont(TFontDialog& D) override
+    {
+        // Face, size and style from Qt's font chooser, the colour from a
+        // button beside it.
+        QDialog dlg;
+        dlg.setWindowTitle("Font");
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* chooser = new QFontDialog(D.Font.ToQFont(), &dlg);
+        chooser->setWindowFlags(Qt::Widget);
+        chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        layout->addWidget(chooser);
+        TColor color = D.Font.Color();
+        auto* colorButton = new QPushButton("Colour...", &dlg);
+        QObject::connect(colorButton, &QPushButton::clicked, [&] {
+            const QColor c = QColorDialog::getColor(ToQColor(color), &dlg, "Colour");
+            if (c.isValid())
+                color = FromQColor(c);
+        });
+        layout->addWidget(colorButton);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        const QFont f = chooser->currentFont();
+        TFontData data;
+        data.Name = StdStr(f.family());
+        data.Height = f.pixelSize() > 0 ? -f.pixelSize() : -static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
+        data.Color = color;
+        data.Style = (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+                     (f.strikeOut() ? fsStrikeOut : 0);
+        D.Font.Assign(data);
+        return true;
+    }
+
+    bool SelectDirectory(TProSelDirDialog& D) override
+    {
+        const QString start = QDir(QStr(D.Directory)).exists() && !D.Directory.empty() ? QStr(D.Directory) : QString();
+        const QString dir = QFileDialog::getExistingDirectory(
+            nullptr, QStr(D.Title.empty() ? std::string("Select Directory") : D.Title), start,
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (dir.isEmpty())
+            return false;
+        D.Directory = StdStr(QDir::toNativeSeparators(dir));
+        return true;
+    }
+
+    int ShowModal(TForm& Form) override { return Form.RunModalLoop(); }
+
+    bool ShellOpen(const std::string& Target) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromUserInput(QStr(Target)));
+    }
+};
+
+TQtDialogHost QtHost;
+TDialogHost* CurrentHost = nullptr;
+
+template <class T>
+std::optional<T> Take(std::deque<std::optional<T>>& Queue)
+{
+    if (Queue.empty())
+        return std::nullopt;
+    std::optional<T> v = Queue.front();
+    Queue.pop_front();
+    return v;
+}
+
+} // namespace
+
+TDialogHost& DialogHost() { return CurrentHost ? *CurrentHost : QtHost; }
+void SetDialogHost(TDialogHost* Host) { CurrentHost = Host; }
+
+bool TOpenDialog::Execute() { return DialogHost().OpenFile(*this); }
+bool TColorDialog::Execute() { return DialogHost().PickColor(*this); }
+bool TFontDialog::Execute() { return DialogHost().PickFont(*this); }
+bool TProSelDirDialog::Execute() { return DialogHost().SelectDirectory(*this); }
+
+TDialogRecorder::TDialogRecorder() : FPrevious(CurrentHost) { SetDialogHost(this); }
+TDialogRecorder::~TDialogRecorder() { SetDialogHost(FPrevious); }
+
+void TDialogRecorder::ErrorBox(const std::string& Title, const std::string& Message)
+{
+    ErrorTitles.push_back(Title);
+    Errors.push_back(Message);
+}
+
+bool TDialogRecorder::OpenFile(TOpenDialog& D)
+{
+    OpenQuestions.push_back({D.FileName, D.Filter, D.InitialDir, D.Options});
+    const auto answer = Take(FileAnswers);
+    if (!answer)
+        return false;
+    D.FileName = *answer;
+    return true;
+}
+
+bool TDialogRecorder::PickColor(TColorDialog& D)
+{
+    ColorQuestions.push_back(D.Color);
+    const auto answer = Take(ColorAnswers);
+    if (!answer)
+        return false;
+    D.Color = *answer;
+    return true;
+}
+
+bool TDialogRecorder::PickFont(TFontDialog& D)
+{
+    FontQuestions.push_back(D.Font.Data());
+    const auto answer = Take(FontAnswers);
+    if (!answer)
+        return false;
+    D.Font.Assign(*answer);
+    return true;
+}
+
+bool TDialogRecorder::SelectDirectory(TProSelDirDialog& D)
+{
+    DirectoryQuestions.push_back(D.Directory);
+    const auto answer = Take(DirectoryAnswers);
+    if (!answer)
+        return false;
+    D.Directory = *answer;
+    return true;
+}
+
+int TDialogRecorder::ShowModal(TForm& Form)
+{
+    ModalForms.push_back(Form.Name());
+    if (ModalAnswers.empty())
+        return mrCancel;
+    const int r = ModalAnswers.front();
+    ModalAnswers.pop_front();
+    return r;
+}
+
+bool TDialogRecorder::ShellOpen(const std::string& Target)
+{
+    ShellTargets.push_back(Target);
+    return true;
+}

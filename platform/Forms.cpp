@@ -1,0 +1,434 @@
+#include "platform/Forms.h"
+
+#include "platform/Dialogs.h"
+#include "platform/QtText.h"
+#include "platform/StdCtrls.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The window of a form: reports activation and closing to the form.
+class TFormWidget : public QWidget {
+public:
+    TForm* Form = nullptr;
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        if (Event->type() == QEvent::WindowActivate && Form)
+            Form->DoActivate();
+        return QWidget::event(Event);
+    }
+    void closeEvent(QCloseEvent* Event) override
+    {
+        // Closing never destroys the form; the form decides what it means.
+        Event->ignore();
+        if (Form)
+            Form->CloseQuery();
+    }
+};
+
+constexpr int NoLimit = 32767;
+
+} // namespace
+
+int ScreenWidth()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+int ScreenHeight()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(Name), new TFormWidget), FApp(App)
+{
+    static_cast<TFormWidget*>(Widget())->Form = this;
+    Widget()->setAutoFillBackground(true);
+    InitColor(clBtnFace);
+    ApplyWindowFlags();
+    SetBounds(0, 0, 200 + FormFrameWidth, 150 + FormFrameHeight);
+}
+
+TForm::~TForm()
+{
+    static_cast<TFormWidget*>(Widget())->Form = nullptr;
+}
+
+QWidget* TForm::ClientWidget() const { return Widget(); }
+
+int TForm::Left() const { return Widget()->x(); }
+int TForm::Top() const { return Widget()->y(); }
+int TForm::Width() const { return Widget()->width() + FormFrameWidth; }
+int TForm::Height() const { return Widget()->height() + FormFrameHeight; }
+
+TMinMaxInfo TForm::Limits()
+{
+    TMinMaxInfo info;
+    info.ptMaxSize = {ScreenWidth(), ScreenHeight()};
+    info.ptMaxPosition = {0, 0};
+    info.ptMinTrackSize = {FormFrameWidth, FormFrameHeight};
+    info.ptMaxTrackSize = {NoLimit, NoLimit};
+    WMGetMinMaxInfo(info);
+    return info;
+}
+
+void TForm::WMGetMinMaxInfo(TMinMaxInfo&) {}
+
+void TForm::SetBounds(int Left, int Top, int Width, int Height)
+{
+    const TMinMaxInfo info = Limits();
+    Width = std::clamp(Width, info.ptMinTrackSize.X, std::max(info.ptMinTrackSize.X, info.ptMaxTrackSize.X));
+    Height = std::clamp(Height, info.ptMinTrackSize.Y, std::max(info.ptMinTrackSize.Y, info.ptMaxTrackSize.Y));
+    QWidget* w = Widget();
+    w->move(Left, Top);
+    const QSize client(std::max(0, Width - FormFrameWidth), std::max(0, Height - FormFrameHeight));
+    if (FBorderStyle == bsSizeable) {
+        w->setMinimumSize(std::max(0, info.ptMinTrackSize.X - FormFrameWidth),
+                          std::max(0, info.ptMinTrackSize.Y - FormFrameHeight));
+        w->setMaximumSize(std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.X - FormFrameWidth),
+                          std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.Y - FormFrameHeight));
+        w->resize(client);
+    } else {
+        // A window the user cannot size keeps the size the program gives it.
+        w->setFixedSize(client);
+    }
+    FLeft = Left;
+    FTop = Top;
+    FWidth = Width;
+    FHeight = Height;
+}
+
+void TForm::ApplyLimits() { SetBounds(Left(), Top(), Width(), Height()); }
+
+void TForm::SetBorderStyle(TFormBorderStyle Style)
+{
+    FBorderStyle = Style;
+    ApplyWindowFlags();
+    if (Style == bsSizeable) {
+        Widget()->setMinimumSize(0, 0);
+        Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    ApplyLimits();
+}
+
+void TForm::SetBorderIcons(TBorderIcons Icons)
+{
+    FBorderIcons = Icons;
+    ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    QWidget* w = Widget();
+    const bool wasVisible = w->isVisible();
+    Qt::WindowFlags f = Qt::Window;
+    if (FBorderStyle == bsNone) {
+        f |= Qt::FramelessWindowHint;
+    } else {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (FBorderIcons & biSystemMenu)
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (FBorderStyle != bsDialog && (FBorderIcons & biMinimize))
+            f |= Qt::WindowMinimizeButtonHint;
+        if (FBorderStyle == bsSizeable && (FBorderIcons & biMaximize))
+            f |= Qt::WindowMaximizeButtonHint;
+    }
+    if (FFormStyle == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    if (w->windowFlags() != f) {
+        w->setWindowFlags(f);
+        // Changing the flags hides a shown window.
+        if (wasVisible)
+            w->show();
+    }
+}
+
+void TForm::SetIcon(const std::string& FileName) { Widget()->setWindowIcon(QIcon(QStr(FileName))); }
+
+bool TForm::Visible() const { return Widget()->isVisible(); }
+
+void TForm::SetVisible(bool Visible)
+{
+    if (Visible)
+        Show();
+    else
+        Hide();
+}
+
+void TForm::Show()
+{
+    QWidget* w = Widget();
+    if (FPosition == poScreenCenter && !w->isVisible())
+        SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    w->show();
+    if (FActiveControl)
+        FActiveControl->SetFocus();
+    BringToFront();
+}
+
+void TForm::Hide() { Widget()->hide(); }
+
+void TForm::Close()
+{
+    if (FModal) {
+        if (FModalResult == mrNone)
+            SetModalResult(mrCancel);
+        return;
+    }
+    Hide();
+    if (FApp.MainForm() == this)
+        FApp.Terminate();
+}
+
+void TForm::CloseQuery() { Close(); }
+
+TModalResult TForm::ShowModal()
+{
+    FModalResult = mrNone;
+    FModal = true;
+    TModalResult result = mrCancel;
+    try {
+        result = DialogHost().ShowModal(*this);
+    } catch (...) {
+        FModal = false;
+        throw;
+    }
+    FModal = false;
+    FModalResult = result;
+    return result;
+}
+
+TModalResult TForm::RunModalLoop()
+{
+    QWidget* w = Widget();
+    w->setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (FModalResult == mrNone) {
+        QEventLoop loop;
+        FEndModal = [&loop] { loop.quit(); };
+        loop.exec();
+        FEndModal = nullptr;
+    }
+    w->hide();
+    w->setWindowModality(Qt::NonModal);
+    return FModalResult;
+}
+
+void TForm::SetModalResult(TModalResult Result)
+{
+    FModalResult = Result;
+    if (FModal && Result != mrNone && FEndModal)
+        FEndModal();
+}
+
+TWindowState TForm::WindowState() const
+{
+    const Qt::WindowStates s = Widget()->windowState();
+    if (s & Qt::WindowMinimized)
+        return wsMinimized;
+    if (s & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState State)
+{
+    if (State == WindowState())
+        return;
+    QWidget* w = Widget();
+    const bool shown = w->isVisible();
+    switch (State) {
+    case wsMinimized:
+        if (shown)
+            w->showMinimized();
+        else
+            w->setWindowState(Qt::WindowMinimized);
+        break;
+    case wsMaximized:
+        if (shown)
+            w->showMaximized();
+        else
+            w->setWindowState(Qt::WindowMaximized);
+        break;
+    case wsNormal:
+        if (shown)
+            w->showNormal();
+        else
+            w->setWindowState(Qt::WindowNoState);
+        break;
+    }
+}
+
+void TForm::SetFormStyle(TFormStyle Style)
+{
+    if (FFormStyle == Style)
+        return;
+    FFormStyle = Style;
+    ApplyWindowFlags();
+}
+
+void TForm::BringToFront()
+{
+    Widget()->raise();
+    Widget()->activateWindow();
+}
+
+bool TForm::Active() const { return Widget()->isActiveWindow(); }
+
+void TForm::DoCreate() { Dispatch(OnCreate, this); }
+void TForm::DoDestroy() { Dispatch(OnDestroy, this); }
+void TForm::DoActivate() { Dispatch(OnActivate, this); }
+
+// The help viewer: one window showing the help file's text.
+class THelpViewer {
+public:
+    THelpViewer()
+    {
+        FWindow.setWindowTitle("Tovra Help");
+        FWindow.setObjectName("HelpViewer");
+        auto* layout = new QVBoxLayout(&FWindow);
+        FText = new QPlainTextEdit(&FWindow);
+        FText->setObjectName("HelpText");
+        FText->setReadOnly(true);
+        layout->addWidget(FText);
+        FWindow.resize(520, 420);
+    }
+    void Show(const std::string& FileName)
+    {
+        QFile f(QStr(FileName));
+        if (!FileName.empty() && f.open(QIODevice::ReadOnly))
+            FText->setPlainText(QString::fromUtf8(f.readAll()));
+        else
+            FText->setPlainText(QStr("Cannot open the help file " + ExpandFileName(FileName) + "."));
+        FWindow.show();
+        FWindow.raise();
+        FWindow.activateWindow();
+    }
+    QWidget* Window() { return &FWindow; }
+
+private:
+    QWidget FWindow;
+    QPlainTextEdit* FText;
+};
+
+TApplication::TApplication() : TComponent(nullptr, "Application")
+{
+    Application = this;
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            Activate();
+        else if (FActive)
+            Deactivate();
+    });
+    FDisconnect.push_back([state] { QObject::disconnect(state); });
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp->thread())) {
+        auto idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
+        FDisconnect.push_back([idle] { QObject::disconnect(idle); });
+    }
+}
+
+TApplication::~TApplication()
+{
+    for (auto& d : FDisconnect)
+        d();
+    DestroyForms();
+    FHelp.reset();
+    if (Application == this)
+        Application = nullptr;
+}
+
+bool TApplication::HelpCommand(int Command, long)
+{
+    if (Command == HELP_INDEX) {
+        if (!FHelp)
+            FHelp = std::make_unique<THelpViewer>();
+        FHelp->Show(FHelpFile);
+    } else if (Command == HELP_QUIT) {
+        FHelp.reset();
+    }
+    return true;
+}
+
+QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
+
+void TApplication::AddForm(TForm* Form, std::function<void()> ClearRef)
+{
+    FForms.push_back({Form, std::move(ClearRef)});
+    if (!FMainForm)
+        FMainForm = Form;
+}
+
+void TApplication::Run()
+{
+    if (FMainForm && !FTerminated)
+        FMainForm->Show();
+    if (!FTerminated)
+        qApp->exec();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    qApp->quit();
+}
+
+void TApplication::DestroyForms()
+{
+    while (!FForms.empty()) {
+        FormEntry e = std::move(FForms.back());
+        e.Form->DoDestroy();
+        FForms.pop_back();
+        if (FMainForm == e.Form)
+            FMainForm = nullptr;
+        delete e.Form;
+        e.ClearRef();
+    }
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::Idle()
+{
+    // Not again while a pass runs (an error box inside it runs a loop of its
+    // own). Done is ignored: the next pass comes with the next emptied queue.
+    if (FInIdle || !OnIdle)
+        return;
+    FInIdle = true;
+    bool done = true;
+    Dispatch([&] { OnIdle(this, done); });
+    FInIdle = false;
+}
+
+void TApplication::Activate()
+{
+    FActive = true;
+    Dispatch(OnActivate, this);
+}
+
+void TApplication::Deactivate()
+{
+    FActive = false;
+    Dispatch(OnDeactivate, this);
+}
+
+void TApplication::ShowException(const std::exception& E) { ::ShowException(E); }

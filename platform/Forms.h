@@ -1,0 +1,240 @@
+#pragma once
+// Forms and the application object.
+//
+// A form's Left, Top, Width and Height are the outer window's as the design
+// gives them; the client area is always the outer size less 8 x 28, whatever
+// frame the window manager draws.
+//
+// Idle: the application's idle handler runs once each time the event queue
+// has been emptied, then the program sleeps until the next event. It never
+// spins: a handler that leaves Done false is not called again at once.
+//
+// Activation: a form's OnActivate fires when its window becomes the active
+// window; the application's OnActivate / OnDeactivate when Qt's application
+// state turns active / inactive.
+//
+// Help: HelpCommand(HELP_INDEX, 0) opens a small viewer window showing the
+// help file's text (or saying that it cannot be read); HELP_QUIT closes it.
+
+#include "platform/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TApplication;
+class TButton;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon : int { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = int;
+enum TPosition { poDesigned, poScreenCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+
+// Help commands.
+inline constexpr int HELP_QUIT = 2;
+inline constexpr int HELP_INDEX = 3;
+
+// The frame the design adds around a client area.
+inline constexpr int FormFrameWidth = 8;
+inline constexpr int FormFrameHeight = 28;
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+};
+
+// Size limits of a window, outer sizes. The form fills in its current limits
+// (none: 0 and a large maximum) before asking WMGetMinMaxInfo.
+struct TMinMaxInfo {
+    TPoint ptMaxSize;
+    TPoint ptMaxPosition;
+    TPoint ptMinTrackSize;
+    TPoint ptMaxTrackSize;
+};
+
+class TForm : public TControl {
+public:
+    TForm(TApplication& App, std::string Name);
+    ~TForm() override;
+
+    TApplication& App() const { return FApp; }
+    QWidget* ClientWidget() const override;
+
+    // Outer geometry in screen coordinates. A size is held within the
+    // limits WMGetMinMaxInfo gives.
+    int Left() const override;
+    int Top() const override;
+    int Width() const override;
+    int Height() const override;
+    void SetBounds(int Left, int Top, int Width, int Height) override;
+    void SetClientWidth(int Width) { SetWidth(Width + FormFrameWidth); }
+    void SetClientHeight(int Height) { SetHeight(Height + FormFrameHeight); }
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Style);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Icons);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Position) { FPosition = Position; }
+    // The window icon (a picture file, or ":/..." built in).
+    void SetIcon(const std::string& FileName);
+
+    bool Visible() const override;
+    void SetVisible(bool Visible) override;
+    void Show();
+    void Hide();
+    // Closes the window: the main form ends the program's message loop; a
+    // modal form ends its ShowModal with mrCancel unless a result was set;
+    // any other form is hidden. The form is never destroyed by closing.
+    void Close();
+    // Shows the form modally (through the dialog host, so tests answer it)
+    // and returns its ModalResult; the form is hidden afterwards.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    // A result other than mrNone ends a running ShowModal.
+    void SetModalResult(TModalResult Result);
+    bool Modal() const { return FModal; }
+
+    TWindowState WindowState() const;
+    // Setting the state the window already has does nothing.
+    void SetWindowState(TWindowState State);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Style);
+    void BringToFront();
+    // The form's window is the active window.
+    bool Active() const;
+
+    // The control that gets the focus when the form is shown.
+    TControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TControl* Control) { FActiveControl = Control; }
+    // The button Enter presses in an edit field of this form.
+    TButton* DefaultButton() const { return FDefaultButton; }
+    void SetDefaultButton(TButton* Button) { FDefaultButton = Button; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDestroy;
+
+    // Size limits: the form's own limits, to be changed by a kind that
+    // handles the request. Default: left as filled in.
+    virtual void WMGetMinMaxInfo(TMinMaxInfo& Info);
+
+    // For the layer: the events, each through the dispatch point.
+    void DoCreate();
+    void DoDestroy();
+    void DoActivate();
+    // The window was closed from outside (its title bar, the window manager).
+    void CloseQuery();
+    // Runs the modal loop (the Qt dialog host calls it).
+    TModalResult RunModalLoop();
+
+private:
+    void ApplyWindowFlags();
+    void ApplyLimits();
+    TMinMaxInfo Limits();
+
+    TApplication& FApp;
+    QWidget* FClient = nullptr;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    TFormStyle FFormStyle = fsNormal;
+    TModalResult FModalResult = mrNone;
+    bool FModal = false;
+    std::function<void()> FEndModal;
+    TControl* FActiveControl = nullptr;
+    TButton* FDefaultButton = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+};
+
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+
+class THelpViewer;
+
+class TApplication : public TComponent {
+public:
+    // Needs the QApplication to exist; becomes the global Application.
+    TApplication();
+    ~TApplication() override;
+
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Title) { FTitle = Title; }
+    const std::string& HelpFile() const { return FHelpFile; }
+    void SetHelpFile(const std::string& HelpFile) { FHelpFile = HelpFile; }
+    // HELP_INDEX: shows the help file in the viewer; HELP_QUIT: closes the
+    // viewer. Other commands do nothing. Always true.
+    bool HelpCommand(int Command, long Data);
+    // The help viewer's window, while open (for tests).
+    QWidget* HelpWindow() const;
+
+    // Creates a form of type T into Ref: constructs it, sets Ref, then runs
+    // its OnCreate through the dispatch point. The first form is the main
+    // form. Forms are destroyed in reverse order (DestroyForms), and Ref is
+    // cleared after its form is gone.
+    template <class T>
+    void CreateForm(T*& Ref)
+    {
+        T* form = new T(*this);
+        Ref = form;
+        AddForm(form, [&Ref] { Ref = nullptr; });
+        form->DoCreate();
+    }
+    TForm* MainForm() const { return FMainForm; }
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+
+    // Shows the main form and processes events until the main form closes.
+    void Run();
+    // Ends the message loop.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Fires OnDestroy of every form and frees it, the last created first.
+    void DestroyForms();
+    // Handles the waiting events, without sleeping.
+    void ProcessMessages();
+
+    // One idle pass through the dispatch point (the event loop calls it when
+    // its queue has been emptied).
+    void Idle();
+    // The application became active / inactive.
+    void Activate();
+    void Deactivate();
+    bool IsActive() const { return FActive; }
+
+    void ShowException(const std::exception& E);
+
+    TIdleEvent OnIdle;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+private:
+    void AddForm(TForm* Form, std::function<void()> ClearRef);
+
+    struct FormEntry {
+        TForm* Form;
+        std::function<void()> ClearRef;
+    };
+    std::vector<FormEntry> FForms;
+    TForm* FMainForm = nullptr;
+    std::string FTitle = "Tovra";
+    std::string FHelpFile;
+    std::unique_ptr<THelpViewer> FHelp;
+    bool FTerminated = false;
+    bool FActive = false;
+    bool FInIdle = false;
+    std::vector<std::function<void()>> FDisconnect;
+};
+
+extern TApplication* Application;
+
+// The screen the forms are placed on.
+int ScreenWidth();
+int ScreenHeight();

@@ -1,0 +1,212 @@
+#include "platform/Graphics.h"
+
+#include "platform/QtText.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QImageReader>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// The desktop palette: one fixed RGB value (0x00BBGGRR) per system colour
+// index 0 to 20.
+constexpr std::array<TColor, 21> SystemColors = {
+    0xC8D0D4, // 0 scroll bar
+    0x808000, // 1 desktop background
+    0x800000, // 2 active caption
+    0x808080, // 3 inactive caption
+    0xC0C0C0, // 4 menu
+    0xFFFFFF, // 5 window background
+    0x000000, // 6 window frame
+    0x000000, // 7 menu text
+    0x000000, // 8 window text
+    0xFFFFFF, // 9 caption text
+    0xC0C0C0, // 10 active border
+    0xC0C0C0, // 11 inactive border
+    0x808080, // 12 application workspace
+    0x800000, // 13 highlight
+    0xFFFFFF, // 14 highlighted text
+    0xC0C0C0, // 15 button face
+    0x808080, // 16 button shadow
+    0x808080, // 17 grey text
+    0x000000, // 18 button text
+    0xC0C0C0, // 19 inactive caption text
+    0xFFFFFF, // 20 button highlight
+};
+
+// Faces the windows name, and the installed faces drawn for them.
+QString Substitute(const std::string& Name)
+{
+    QString n = QStr(Name);
+    if (n.startsWith("cf_"))
+        n = n.mid(3).trimmed();
+    if (n == "MS Serif" || n == "Times New Roman")
+        return "Nimbus Roman";
+    if (n == "MS Sans Serif" || n == "System" || n == "Arial")
+        return "Nimbus Sans";
+    return n;
+}
+
+// Reads a picture file into Image; the messages are those of the run time.
+QImage ReadPicture(const std::string& FileName, const char* Format)
+{
+    const QString name = QStr(FileName);
+    QFile file(name);
+    if (FileName.empty() || !file.open(QIODevice::ReadOnly) || QFileInfo(name).isDir())
+        throw EFOpenError(ExpandFileName(FileName));
+    QImageReader reader(&file, Format);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EInvalidGraphic(Format && std::string(Format) == "BMP" ? "Bitmap image is not valid"
+                                                                     : "Picture image is not valid");
+    return image;
+}
+
+} // namespace
+
+TColor ColorToRGB(TColor Color)
+{
+    if (Color < 0) {
+        const int index = -Color - 1;
+        if (index < static_cast<int>(SystemColors.size()))
+            return SystemColors[static_cast<size_t>(index)];
+        return clBlack;
+    }
+    return Color & 0xFFFFFF;
+}
+
+QColor ToQColor(TColor Color)
+{
+    const TColor rgb = ColorToRGB(Color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+TColor FromQColor(const QColor& Color)
+{
+    return Color.red() | (Color.green() << 8) | (Color.blue() << 16);
+}
+
+void TFont::SetName(const std::string& Name)
+{
+    if (FData.Name != Name) {
+        FData.Name = Name;
+        Changed();
+    }
+}
+
+void TFont::SetHeight(int Height)
+{
+    if (FData.Height != Height) {
+        FData.Height = Height;
+        Changed();
+    }
+}
+
+int TFont::Size() const
+{
+    // Height -h at 96 pixels per inch is h * 72 / 96 points.
+    return static_cast<int>(std::lround(-FData.Height * 72.0 / 96.0));
+}
+
+void TFont::SetSize(int Size) { SetHeight(-static_cast<int>(std::lround(Size * 96.0 / 72.0))); }
+
+void TFont::SetColor(TColor Color)
+{
+    if (FData.Color != Color) {
+        FData.Color = Color;
+        Changed();
+    }
+}
+
+void TFont::SetStyle(TFontStyles Style)
+{
+    if (FData.Style != Style) {
+        FData.Style = Style;
+        Changed();
+    }
+}
+
+void TFont::Assign(const TFontData& Data)
+{
+    if (!(FData == Data)) {
+        FData = Data;
+        Changed();
+    }
+}
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+QFont TFont::ToQFont() const
+{
+    QFont f(Substitute(FData.Name));
+    // A positive height includes the internal leading; draw both as the
+    // character's pixel height.
+    f.setPixelSize(std::max(1, std::abs(FData.Height)));
+    f.setBold(FData.Style & fsBold);
+    f.setItalic(FData.Style & fsItalic);
+    f.setUnderline(FData.Style & fsUnderline);
+    f.setStrikeOut(FData.Style & fsStrikeOut);
+    return f;
+}
+
+TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) {}
+TBitmap::~TBitmap() = default;
+
+void TBitmap::LoadFromFile(const std::string& FileName)
+{
+    SetImage(ReadPicture(FileName, "BMP"));
+}
+
+void TBitmap::Assign(const TBitmap& Source) { SetImage(*Source.FImage); }
+bool TBitmap::Empty() const { return FImage->isNull(); }
+int TBitmap::Width() const { return FImage->width(); }
+int TBitmap::Height() const { return FImage->height(); }
+const QImage& TBitmap::Image() const { return *FImage; }
+
+void TBitmap::SetImage(const QImage& Image)
+{
+    *FImage = Image;
+    if (OnChange)
+        OnChange();
+}
+
+TPicture::TPicture() : FImage(std::make_unique<QImage>()) {}
+TPicture::~TPicture() = default;
+
+void TPicture::LoadFromFile(const std::string& FileName)
+{
+    const QString suffix = QFileInfo(QStr(FileName)).suffix().toLower();
+    const char* format = nullptr;
+    if (suffix == "bmp")
+        format = "BMP";
+    else if (suffix == "ico")
+        format = "ICO";
+    else if (suffix == "png")
+        format = "PNG";
+    else
+        throw EInvalidGraphic("Unknown picture file extension (." + StdStr(suffix) + ")");
+    SetImage(ReadPicture(FileName, format));
+}
+
+void TPicture::Assign(const TPicture& Source) { SetImage(*Source.FImage); }
+void TPicture::Clear() { SetImage(QImage()); }
+bool TPicture::Empty() const { return FImage->isNull(); }
+int TPicture::Width() const { return FImage->width(); }
+int TPicture::Height() const { return FImage->height(); }
+const QImage& TPicture::Image() const { return *FImage; }
+
+void TPicture::SetImage(const QImage& Image)
+{
+    *FImage = Image;
+    if (OnChange)
+        OnChange();
+}

@@ -1,0 +1,78 @@
+#include "platform/ProCtrls.h"
+
+#include "platform/Forms.h"
+#include "platform/QtText.h"
+#include "platform/ShellApi.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+class TUrlWidget : public QLabel {
+public:
+    TProUrlLabel* Label = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!Label)
+            return;
+        QPainter p(this);
+        p.setFont(font());
+        const QString t = text();
+        // The recessed white shadow, one pixel to the lower right.
+        p.setPen(Qt::white);
+        p.drawText(rect().translated(1, 1), Qt::AlignLeft | Qt::AlignTop, t);
+        p.setPen(ToQColor(Label->Visited() ? Label->VisitedColor() : Label->Font().Color()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, t);
+    }
+    void mousePressEvent(QMouseEvent* Event) override { FPressed = Event->button() == Qt::LeftButton; }
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        const bool click = FPressed && Event->button() == Qt::LeftButton &&
+                           rect().contains(Event->position().toPoint());
+        FPressed = false;
+        if (click && Label)
+            Dispatch([this] { Label->Click(); });
+    }
+
+private:
+    bool FPressed = false;
+};
+
+} // namespace
+
+TProLabel::TProLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name))
+{
+    SetAutoSize(false);
+    SetWordWrap(true);
+}
+
+TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new TUrlWidget)
+{
+    auto* w = static_cast<TUrlWidget*>(Widget());
+    w->Label = this;
+    w->setCursor(Qt::PointingHandCursor);
+    Font().SetColor(clBlue);
+    Font().SetStyle(fsUnderline);
+}
+
+void TProUrlLabel::Click()
+{
+    FVisited = true;
+    Repaint();
+    ShellExecute(ParentForm(), "open", Target(), "", "", SW_SHOW);
+}
+
+TProBorder::TProBorder(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame)
+{
+    static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Box | QFrame::Sunken);
+}
+
+TProPanel::TProPanel(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame)
+{
+    static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);
+}

@@ -1,0 +1,281 @@
+#include "platform/StdCtrls.h"
+
+#include "platform/Forms.h"
+#include "platform/QtText.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+// ---- TLabel
+
+TLabel::TLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new QLabel) {}
+
+TLabel::TLabel(TControl* Parent, std::string Name, QLabel* Label) : TControl(Parent, std::move(Name), Label)
+{
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setTextFormat(Qt::PlainText);
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool AutoSize)
+{
+    FAutoSize = AutoSize;
+    AdjustSize();
+}
+
+void TLabel::SetWordWrap(bool WordWrap)
+{
+    FWordWrap = WordWrap;
+    static_cast<QLabel*>(Widget())->setWordWrap(WordWrap);
+    AdjustSize();
+}
+
+void TLabel::SetTransparent(bool Transparent)
+{
+    FTransparent = Transparent;
+    ColorChanged();
+}
+
+void TLabel::CaptionChanged()
+{
+    static_cast<QLabel*>(Widget())->setText(QStr(Caption()));
+    AdjustSize();
+}
+
+void TLabel::FontChanged()
+{
+    TControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::ColorChanged()
+{
+    TControl::ColorChanged();
+    Widget()->setAutoFillBackground(!FTransparent);
+}
+
+void TLabel::AdjustSize()
+{
+    if (FAutoSize && !FWordWrap) {
+        const QSize s = Widget()->sizeHint();
+        Widget()->resize(s);
+    }
+}
+
+// ---- TEdit
+
+namespace {
+QLineEdit* LineEdit(const TControl* C) { return static_cast<QLineEdit*>(C->Widget()); }
+} // namespace
+
+TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QLineEdit)
+{
+    InitColor(clWindow);
+    QLineEdit* e = LineEdit(this);
+    e->setFrame(true);
+    QObject::connect(e, &QLineEdit::textEdited, [this](const QString&) { Dispatch(OnChange, this); });
+    QObject::connect(e, &QLineEdit::returnPressed, [this] {
+        if (TForm* f = ParentForm())
+            if (TButton* b = f->DefaultButton(); b && b->Enabled() && b->Visible())
+                b->Click();
+    });
+}
+
+std::string TEdit::Text() const
+{
+    const QString shown = LineEdit(this)->text();
+    // The bytes the program set, unless the user changed them since.
+    if (shown == QStr(FText))
+        return FText;
+    return StdStr(shown);
+}
+
+void TEdit::SetText(const std::string& Text)
+{
+    FText = Text;
+    LineEdit(this)->setText(QStr(Text));
+    LineEdit(this)->setCursorPosition(0);
+}
+
+bool TEdit::ReadOnly() const { return LineEdit(this)->isReadOnly(); }
+void TEdit::SetReadOnly(bool ReadOnly) { LineEdit(this)->setReadOnly(ReadOnly); }
+
+void TEdit::ColorChanged()
+{
+    // The colour is the field's background, disabled or not.
+    QPalette pal = Widget()->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(g, QPalette::Base, ToQColor(Color()));
+    Widget()->setPalette(pal);
+    Widget()->update();
+}
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QCheckBox)
+{
+    QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked,
+                     [this](bool) { Dispatch(OnClick, this); });
+}
+
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->setChecked(Checked); }
+void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(QStr(Caption())); }
+
+// ---- TComboBox
+
+namespace {
+QComboBox* Combo(const TControl* C) { return static_cast<QComboBox*>(C->Widget()); }
+} // namespace
+
+// The entries, kept in the Qt combo box itself: each item shows its text as
+// UTF-8 and keeps its exact bytes as item data. Changes fire nothing.
+class TComboBox::TComboItems : public TStrings {
+public:
+    explicit TComboItems(QComboBox* Box) : FBox(Box) {}
+    int Count() const override { return FBox->count(); }
+    std::string Strings(int Index) const override
+    {
+        CheckIndex(Index, Count());
+        const QByteArray b = FBox->itemData(Index).toByteArray();
+        return std::string(b.constData(), static_cast<size_t>(b.size()));
+    }
+    void Put(int Index, const std::string& S) override
+    {
+        CheckIndex(Index, Count());
+        const QSignalBlocker block(FBox);
+        FBox->setItemText(Index, QStr(S));
+        FBox->setItemData(Index, QByteArray(S.data(), static_cast<qsizetype>(S.size())));
+    }
+    void Insert(int Index, const std::string& S) override
+    {
+        CheckIndex(Index, Count() + 1);
+        const QSignalBlocker block(FBox);
+        const int selected = FBox->currentIndex();
+        FBox->insertItem(Index, QStr(S), QByteArray(S.data(), static_cast<qsizetype>(S.size())));
+        // Inserting into an empty list selects nothing.
+        if (selected < 0)
+            FBox->setCurrentIndex(-1);
+    }
+    void Delete(int Index) override
+    {
+        CheckIndex(Index, Count());
+        const QSignalBlocker block(FBox);
+        const int selected = FBox->currentIndex();
+        FBox->removeItem(Index);
+        // Deleting the selected entry leaves none selected.
+        if (selected == Index)
+            FBox->setCurrentIndex(-1);
+    }
+    void Clear() override
+    {
+        const QSignalBlocker block(FBox);
+        FBox->clear();
+    }
+    void SetStrings(const std::vector<std::string>& Lines) override
+    {
+        const QSignalBlocker block(FBox);
+        FBox->clear();
+        for (const std::string& l : Lines)
+            FBox->addItem(QStr(l), QByteArray(l.data(), static_cast<qsizetype>(l.size())));
+        FBox->setCurrentIndex(-1);
+    }
+
+private:
+    QComboBox* FBox;
+};
+
+TComboBox::TComboBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QComboBox)
+{
+    QComboBox* c = Combo(this);
+    c->setEditable(false);
+    c->setMaxVisibleItems(8);
+    FItems = std::make_unique<TComboItems>(c);
+    // activated comes from the user's choice only, never from the program.
+    QObject::connect(c, &QComboBox::activated, [this](int) {
+        Dispatch(OnClick, this);
+        Dispatch(OnChange, this);
+    });
+}
+
+TComboBox::~TComboBox() = default;
+
+TStrings& TComboBox::Items() { return *FItems; }
+int TComboBox::ItemIndex() const { return Combo(this)->currentIndex(); }
+
+void TComboBox::SetItemIndex(int Index)
+{
+    QComboBox* c = Combo(this);
+    const QSignalBlocker block(c);
+    c->setCurrentIndex(Index >= 0 && Index < c->count() ? Index : -1);
+}
+
+std::string TComboBox::Text() const
+{
+    const int i = ItemIndex();
+    return i >= 0 ? FItems->Strings(i) : std::string();
+}
+
+int TComboBox::DropDownCount() const { return Combo(this)->maxVisibleItems(); }
+void TComboBox::SetDropDownCount(int Count) { Combo(this)->setMaxVisibleItems(Count); }
+
+void TComboBox::SetItemHeight(int Height)
+{
+    Combo(this)->view()->setStyleSheet(QString("QAbstractItemView::item { height: %1px; }").arg(Height));
+}
+
+// ---- TButton
+
+TButton::TButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QPushButton)
+{
+    auto* b = static_cast<QPushButton*>(Widget());
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, [this](bool) { Click(); });
+}
+
+bool TButton::Default() const
+{
+    const TForm* f = ParentForm();
+    return f && f->DefaultButton() == this;
+}
+
+void TButton::SetDefault(bool Default)
+{
+    TForm* f = ParentForm();
+    if (!f)
+        return;
+    if (Default)
+        f->SetDefaultButton(this);
+    else if (f->DefaultButton() == this)
+        f->SetDefaultButton(nullptr);
+    static_cast<QPushButton*>(Widget())->setDefault(Default);
+}
+
+void TButton::Click()
+{
+    Dispatch(OnClick, this);
+    if (FModalResult != 0)
+        if (TForm* f = ParentForm())
+            f->SetModalResult(FModalResult);
+}
+
+void TButton::CaptionChanged()
+{
+    // "&" marks no shortcut here; show it as written.
+    QString t = QStr(Caption());
+    t.replace("&", "&&");
+    static_cast<QPushButton*>(Widget())->setText(t);
+}
+
+// ---- TGroupBox
+
+TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QGroupBox) {}
+
+void TGroupBox::CaptionChanged() { static_cast<QGroupBox*>(Widget())->setTitle(QStr(Caption())); }

@@ -1,0 +1,130 @@
+#pragma once
+// Labels, edit fields, check boxes, combo boxes, push buttons, group boxes.
+// A value the program sets (SetText, SetChecked, SetItemIndex, Items) fires
+// no event; events come from the user only.
+
+#include "platform/Controls.h"
+
+#include <memory>
+#include <string>
+
+class TForm;
+
+// A text label; sizes itself to its caption unless AutoSize is off.
+class TLabel : public TControl {
+public:
+    TLabel(TControl* Parent, std::string Name);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool AutoSize);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool WordWrap);
+    // No background of its own: the parent shows through.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Transparent);
+
+protected:
+    // For kinds that draw the label themselves.
+    TLabel(TControl* Parent, std::string Name, class QLabel* Widget);
+    void CaptionChanged() override;
+    void FontChanged() override;
+    void ColorChanged() override;
+
+private:
+    void AdjustSize();
+    bool FAutoSize = true;
+    bool FWordWrap = false;
+    bool FTransparent = true;
+};
+
+// A one-line edit field. Color is its background. Enter presses the form's
+// default button.
+class TEdit : public TControl {
+public:
+    TEdit(TControl* Parent, std::string Name);
+    // The text as bytes; what the program set comes back unchanged until the
+    // user edits it.
+    std::string Text() const;
+    void SetText(const std::string& Text);
+    bool ReadOnly() const;
+    void SetReadOnly(bool ReadOnly);
+
+    // The user changed the text.
+    TNotifyEvent OnChange;
+
+protected:
+    void ColorChanged() override;
+
+private:
+    std::string FText;
+};
+
+class TCheckBox : public TControl {
+public:
+    TCheckBox(TControl* Parent, std::string Name);
+    bool Checked() const;
+    void SetChecked(bool Checked);
+
+    // The user toggled the box (the new state is already set).
+    TNotifyEvent OnClick;
+
+protected:
+    void CaptionChanged() override;
+};
+
+// A combo box; the windows use the drop-down list style only (pick, no typing).
+class TComboBox : public TControl {
+public:
+    TComboBox(TControl* Parent, std::string Name);
+    ~TComboBox() override;
+
+    // The entries (the bytes as loaded; shown as UTF-8).
+    TStrings& Items();
+    // The selected entry, -1 for none. Setting an index outside the list
+    // selects none.
+    int ItemIndex() const;
+    void SetItemIndex(int Index);
+    std::string Text() const;
+    int DropDownCount() const;
+    void SetDropDownCount(int Count);
+    void SetItemHeight(int Height);
+
+    // A selection the user makes (mouse or keyboard) fires OnClick, then
+    // OnChange.
+    TNotifyEvent OnClick;
+    TNotifyEvent OnChange;
+
+private:
+    class TComboItems;
+    std::unique_ptr<TComboItems> FItems;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TControl* Parent, std::string Name);
+    // The default button of its form: Enter in any edit field presses it.
+    bool Default() const;
+    void SetDefault(bool Default);
+    // A result other than mrNone is set on the form when clicked.
+    int ModalResult() const { return FModalResult; }
+    void SetModalResult(int Result) { FModalResult = Result; }
+    // Presses the button: OnClick through the dispatch point, then the modal
+    // result.
+    void Click();
+
+    TNotifyEvent OnClick;
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    int FModalResult = 0;
+};
+
+// A framed group with a caption; the parent of its controls.
+class TGroupBox : public TControl {
+public:
+    TGroupBox(TControl* Parent, std::string Name);
+
+protected:
+    void CaptionChanged() override;
+};
