@@ -59,6 +59,12 @@ constexpr int kLookups = 1'000'000;
 constexpr uint32_t kChangedGeneration = 1;
 constexpr unsigned kChildTimeoutSec = 240;
 
+// The read-and-count passes: floors, not libraries.
+bool isReference(const std::string& lib)
+{
+    return lib == "bare" || lib == "whole" || lib == "mapped";
+}
+
 // ---------------------------------------------------------------- files
 
 struct BenchFile {
@@ -167,9 +173,11 @@ std::string result(const std::map<std::string, double>& v)
 
 std::string childLoad(const std::string& lib, const std::string& file, const IniModel& m)
 {
-    if (lib == "bare") {
+    if (isReference(lib)) {
         auto t0 = Clock::now();
-        long long lines = barePass(file);
+        long long lines = lib == "bare"    ? barePass(file)
+                          : lib == "whole" ? wholeFilePass(file)
+                                           : mappedPass(file);
         double ns = nsSince(t0);
         if (lines != m.lineCount())
             fail("bare pass counted " + std::to_string(lines) + " line ends, expected "
@@ -483,7 +491,7 @@ struct Series {
 struct Options {
     std::string dataDir = "bench-data";
     std::string outFile;
-    int reps = 5;
+    int reps = 7;
     std::set<std::string> only;
     bool wants(const std::string& w) const { return only.empty() || only.count(w); }
 };
@@ -507,7 +515,7 @@ public:
     {
         fs::create_directories(opt.dataDir);
         generate();
-        std::vector<std::string> libs{"bare"};
+        std::vector<std::string> libs{"bare", "whole", "mapped"};
         for (const DriverInfo& d : drivers())
             libs.push_back(d.id);
         bool haveStore = findDriver("tovra") != nullptr;
@@ -521,7 +529,7 @@ public:
                 if (opt.wants("load"))
                     for (int i : {0, 1, 2})
                         measure("load", lib, files[size_t(i)]);
-                if (lib == "bare")
+                if (isReference(lib))
                     continue;
                 if (opt.wants("lookup"))
                     measure("lookup", lib, files[1]);
@@ -607,6 +615,10 @@ private:
     {
         if (lib == "bare")
             return "bare pass (read + memchr)";
+        if (lib == "whole")
+            return "reference: read whole into one new buffer + memchr";
+        if (lib == "mapped")
+            return "reference: mmap + memchr";
         const DriverInfo* d = findDriver(lib);
         return d ? d->label : lib;
     }
@@ -636,7 +648,7 @@ private:
     {
         std::pair<std::string, double> best{"", INFINITY};
         for (const std::string& lib : libs) {
-            if (lib == "bare" || lib == "tovra")
+            if (isReference(lib) || lib == "tovra")
                 continue;
             double x = med(w, lib, file, key);
             if (!std::isnan(x) && x < best.second)
@@ -683,7 +695,7 @@ private:
               << "| library | ns/lookup, run in one section | ns/lookup, random sections | "
                  "all 1,000,000, ms |\n|---|---:|---:|---:|\n";
             for (const std::string& lib : libs) {
-                if (lib == "bare")
+                if (isReference(lib))
                     continue;
                 const Series* s = get("lookup", lib, files[1].id);
                 o << "| " << label(lib) << " | ";
@@ -701,7 +713,7 @@ private:
               << "| library | load ms | writes ms | save ms | total ms |\n"
               << "|---|---:|---:|---:|---:|\n";
             for (const std::string& lib : libs) {
-                if (lib == "bare")
+                if (isReference(lib))
                     continue;
                 const Series* s = get("roundtrip", lib, files[1].id);
                 o << "| " << label(lib) << " | ";
@@ -721,7 +733,7 @@ private:
               << "| library | 1,000 ms | 10,000 ms | 100,000 ms | 10k / 1k | 100k / 10k |\n"
               << "|---|---:|---:|---:|---:|---:|\n";
             for (const std::string& lib : libs) {
-                if (lib == "bare")
+                if (isReference(lib))
                     continue;
                 o << "| " << label(lib) << " | ";
                 double t[3];
