@@ -1,0 +1,147 @@
+# Shared by the end-to-end tests and the whole-process benchmarks: a private
+# X server with a real window manager, a fresh copy of the program folder,
+# and helpers that find and drive the bar the way a user would.
+#
+# Source it, then call e2e_init. Every process started here is recorded and
+# ended by its pid when the script exits, on failure too.
+
+e2e_init() {
+    set -euo pipefail
+    E2E_WORK=$(mktemp -d /tmp/tovra-e2e.XXXXXX)
+    E2E_PIDS=()
+    E2E_STEP="start"
+    trap e2e_cleanup EXIT
+    # The test preset runs widget tests offscreen; these talk to a real server.
+    unset QT_QPA_PLATFORM
+}
+
+e2e_cleanup() {
+    local rc=$?
+    set +e
+    if [ "$rc" -ne 0 ]; then
+        echo "FAILED at: $E2E_STEP" >&2
+        if [ -n "${DISPLAY:-}" ] && [ -d "$E2E_WORK" ]; then
+            import -window root "$E2E_WORK/failure.png" 2>/dev/null \
+                && echo "screenshot of the failure: $E2E_WORK/failure.png (kept)" >&2
+            E2E_KEEP=1
+        fi
+    fi
+    local i pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [ -z "${E2E_KEEP:-}" ]; then
+        rm -rf "$E2E_WORK"
+    else
+        # Only the screenshots are worth keeping.
+        find "$E2E_WORK" -mindepth 1 -maxdepth 1 ! -name '*.png' -exec rm -rf {} +
+    fi
+    exit "$rc"
+}
+
+step() { E2E_STEP="$*"; echo "== $*"; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds.
+wait_until() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
+
+# A private X server on a free display (the server picks the number itself,
+# so tests running side by side never meet), then the window manager.
+start_x() {
+    local fifo="$E2E_WORK/displayfd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
+    E2E_PIDS+=($!)
+    wait_until 20 grep -q '[0-9]' "$fifo" || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+    export DISPLAY=":$(tr -dc 0-9 <"$fifo")"
+    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/openbox.log")"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# copy_program SRC: a fresh copy of the built program folder as $E2E_WORK/Tovra.
+copy_program() {
+    [ -x "$1/tovra" ] || fail "no program in $1"
+    cp -a "$1" "$E2E_WORK/Tovra"
+    APP="$E2E_WORK/Tovra"
+}
+
+# Starts tovra from its folder (the current directory is the folder, as the
+# run command does it); its pid is in TOVRA_PID.
+start_tovra() {
+    (cd "$APP" && exec ./tovra) >"$E2E_WORK/tovra.log" 2>&1 &
+    TOVRA_PID=$!
+    E2E_PIDS+=("$TOVRA_PID")
+}
+
+# visible_windows NAME: ids of the mapped client windows titled exactly NAME.
+visible_windows() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+
+# geometry WID: sets W, H (the client window's own size) and X, Y (its
+# position on the screen), whatever frame the window manager put around it.
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    W=$(awk '/^  Width:/ {print $2}' <<<"$info")
+    H=$(awk '/^  Height:/ {print $2}' <<<"$info")
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+}
+
+# The bar: the visible window titled "Tovra" that is 120 wide (the error box
+# carries the same title).
+find_bar() {
+    BAR=""
+    local w
+    for w in $(visible_windows Tovra); do
+        geometry "$w"
+        if [ "$W" -eq 120 ]; then BAR=$w; return 0; fi
+    done
+    return 1
+}
+
+# Error boxes: visible windows titled "Tovra" other than the bar.
+error_boxes() {
+    local w
+    for w in $(visible_windows Tovra); do
+        geometry "$w"
+        [ "$W" -eq 120 ] || echo "$w"
+    done
+}
+
+# click WID X Y: a real pointer click at X,Y inside the client window WID.
+click() {
+    xdotool mousemove --sync --window "$1" "$2" "$3"
+    sleep 0.1
+    xdotool click 1
+}
+
+# bar_client_height: the bar's client height now.
+bar_height() { geometry "$BAR"; echo "$H"; }
+
+# wait_height PIXELS: waits until the bar's client is PIXELS high.
+wait_height() { wait_until 10 bar_height_is "$1"; }
+bar_height_is() { [ "$(bar_height)" -eq "$1" ]; }
+
+# wait_exit SECONDS: waits for tovra to end; sets TOVRA_RC.
+wait_exit() {
+    wait_until "$1" tovra_gone || return 1
+    TOVRA_RC=0
+    wait "$TOVRA_PID" || TOVRA_RC=$?
+}
+tovra_gone() { ! kill -0 "$TOVRA_PID" 2>/dev/null || [ "$(awk '{print $3}' /proc/"$TOVRA_PID"/stat 2>/dev/null)" = Z ]; }
+
+screenshot() { import -window root "$1"; }
