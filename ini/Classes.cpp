@@ -53,16 +53,17 @@ void TStringList::SetStrings(int Index, std::string_view S)
 TObject* TStringList::Objects(int Index) const
 {
     CheckIndex(Index);
-    return FObjects.empty() ? nullptr : FObjects[static_cast<size_t>(Index)];
+    return FHasObjects ? FObjects[static_cast<size_t>(Index)] : nullptr;
 }
 
 void TStringList::SetObjects(int Index, TObject* AObject)
 {
     CheckIndex(Index);
-    if (FObjects.empty()) {
+    if (!FHasObjects) {
         if (!AObject)
             return;
         FObjects.assign(FItems.size(), nullptr);
+        FHasObjects = true;
     }
     FObjects[static_cast<size_t>(Index)] = AObject;
 }
@@ -73,9 +74,11 @@ int TStringList::AddObject(std::string_view S, TObject* AObject)
         throw EStringListError("List capacity exceeded");
     TItem fresh = MakeOwned(S);
     try {
-        if (AObject && FObjects.empty())
+        if (AObject && !FHasObjects) {
             FObjects.assign(FItems.size(), nullptr);
-        if (!FObjects.empty())
+            FHasObjects = true;
+        }
+        if (FHasObjects)
             FObjects.push_back(AObject);
         FItems.push_back(fresh);
     } catch (...) {
@@ -97,7 +100,7 @@ int TStringList::AddShared(std::string_view S, const TTextBuffer& Buffer)
     if (!S.empty() && (FBuffers.empty() || FBuffers.back() != Buffer)
         && std::find(FBuffers.begin(), FBuffers.end(), Buffer) == FBuffers.end())
         FBuffers.push_back(Buffer);
-    if (!FObjects.empty())
+    if (FHasObjects)
         FObjects.push_back(nullptr);
     FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
     ++FChangeCount;
@@ -112,7 +115,7 @@ void TStringList::Insert(int Index, std::string_view S)
         throw EStringListError("List capacity exceeded");
     TItem fresh = MakeOwned(S);
     try {
-        if (!FObjects.empty())
+        if (FHasObjects)
             FObjects.insert(FObjects.begin() + Index, nullptr);
         FItems.insert(FItems.begin() + Index, fresh);
     } catch (...) {
@@ -129,7 +132,7 @@ void TStringList::Delete(int Index)
     CheckIndex(Index);
     Free(FItems[static_cast<size_t>(Index)]);
     FItems.erase(FItems.begin() + Index);
-    if (!FObjects.empty())
+    if (FHasObjects)
         FObjects.erase(FObjects.begin() + Index);
     ++FChangeCount;
 }
@@ -143,12 +146,12 @@ void TStringList::DeleteMarked(const std::vector<bool>& Marked)
             continue;
         }
         FItems[out] = FItems[i];
-        if (!FObjects.empty())
+        if (FHasObjects)
             FObjects[out] = FObjects[i];
         ++out;
     }
     FItems.resize(out);
-    if (!FObjects.empty())
+    if (FHasObjects)
         FObjects.resize(out);
     ++FChangeCount;
 }
@@ -159,6 +162,7 @@ void TStringList::Clear()
         Free(It);
     FItems.clear();
     FObjects.clear();
+    FHasObjects = false;
     FBuffers.clear();
     ++FChangeCount;
 }
@@ -177,16 +181,18 @@ void TStringList::AppendFrom(const TStringList& Source)
         throw EStringListError("List capacity exceeded");
     AdoptBuffers(Source);
     FItems.reserve(FItems.size() + n);
-    if (!Source.FObjects.empty() && FObjects.empty())
+    if (Source.FHasObjects && !FHasObjects) {
         FObjects.assign(FItems.size(), nullptr);
-    if (!FObjects.empty())
+        FHasObjects = true;
+    }
+    if (FHasObjects)
         FObjects.reserve(FItems.size() + n);
     for (size_t i = 0; i < n; ++i) {
         const TItem& src = Source.FItems[i];
         TItem copy = src.Owned ? MakeOwned(View(src)) : src;
         FItems.push_back(copy); // reserved: cannot throw
-        if (!FObjects.empty())
-            FObjects.push_back(Source.FObjects.empty() ? nullptr : Source.FObjects[i]);
+        if (FHasObjects)
+            FObjects.push_back(Source.FHasObjects ? Source.FObjects[i] : nullptr);
     }
     ++FChangeCount;
 }
@@ -222,7 +228,7 @@ void TStringList::Sort()
     items.reserve(FItems.size());
     for (size_t i : order)
         items.push_back(FItems[i]);
-    if (!FObjects.empty()) {
+    if (FHasObjects) {
         std::vector<TObject*> objects;
         objects.reserve(FObjects.size());
         for (size_t i : order)

@@ -115,7 +115,8 @@ private:
     void AppendFrom(const TStringList& Source);
 
     std::vector<TItem> FItems;
-    std::vector<TObject*> FObjects; // empty while no entry has an object
+    std::vector<TObject*> FObjects; // one per entry once any entry had an object
+    bool FHasObjects = false;
     std::vector<TTextBuffer> FBuffers;
     uint64_t FChangeCount = 0;
 };

@@ -1,0 +1,262 @@
+// Writing the store back: the layout, replacing the old file safely, errors,
+// and freeing the store.
+#include "IniTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using initest::ReadAllOf;
+using initest::ReadFile;
+using initest::TempDir;
+using initest::WriteFile;
+using Lines = std::vector<std::string>;
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+void ExpectInOutError(const std::function<void()>& op, int code, const std::string& text)
+{
+    try {
+        op();
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, code);
+        EXPECT_EQ(std::string(e.what()), text);
+    }
+}
+
+TEST(BigIniFlush, WritesLayoutOfOperations)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    WriteFile(path, "[Config]\r\nColor=1\r\n[Config.Prog]\r\n1=old\r\n[Config.File]\r\nf=1\r\n");
+    TBiggerIniFile ini(path);
+    ini.WriteInteger("config", "Color", -16);
+    ini.WriteBool("Config", "Small", true);
+    ini.EraseSection("Config.Prog");
+    ini.WriteString("Config.Prog", "1", "/usr/bin/xterm");
+    ini.WriteString("Config.Prog", "2", "");
+    ini.EraseSection("Config.File");
+    ini.DeleteKey("Config.Caption", "1");
+    ini.FlushFile();
+    EXPECT_FALSE(ini.HasChanged());
+    EXPECT_EQ(ReadFile(path), ReadFile(initest::DataFile("operations.flushed.ini")));
+    EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.ini"}));
+
+    TBiggerIniFile again(path);
+    EXPECT_EQ(ReadAllOf(again), ReadAllOf(ini));
+}
+
+TEST(BigIniFlush, NothingWrittenWhenNothingChanged)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    const std::string text = "\r\n[A]\nx=1\n";
+    WriteFile(path, text);
+    const ino_t before = initest::Inode(path);
+    TBiggerIniFile ini(path);
+    ini.WriteString("a", "x", "1"); // the same line
+    ini.FlushFile();
+    ini.Destroy();
+    EXPECT_EQ(initest::Inode(path), before);
+    EXPECT_EQ(ReadFile(path), text);
+}
+
+TEST(BigIniFlush, EmptyFileNameClearsFlagWritesNothing)
+{
+    TempDir dir;
+    TBiggerIniFile ini("");
+    ini.WriteString("A", "x", "1");
+    ini.FlushFile();
+    EXPECT_FALSE(ini.HasChanged());
+    EXPECT_TRUE(Entries(dir.Path).empty());
+}
+
+TEST(BigIniFlush, ReplacedFileKeepsPermissions)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    WriteFile(path, "[A]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    TBiggerIniFile ini(path);
+    ini.WriteString("A", "x", "2");
+    ini.FlushFile();
+    EXPECT_EQ(Mode(path), 0640u);
+    EXPECT_EQ(ReadFile(path), "[A]\r\nx=2\r\n\r\n");
+}
+
+TEST(BigIniFlush, NewFileGetsModeOfUmask)
+{
+    TempDir dir;
+    const std::string path = dir.File("new.ini");
+    const mode_t mask = ::umask(022);
+    TBiggerIniFile ini(path);
+    ini.WriteString("A", "x", "1");
+    ini.FlushFile();
+    ::umask(mask);
+    EXPECT_EQ(Mode(path), 0644u);
+}
+
+TEST(BigIniFlush, SymbolicLinkStaysAndTargetIsReplaced)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("real").c_str(), 0755), 0);
+    WriteFile(dir.File("real/t.ini"), "[A]\r\nx=1\r\n");
+    ASSERT_EQ(::symlink("real/t.ini", dir.File("rel.ini").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("rel.ini").c_str(), dir.File("abs.ini").c_str()), 0);
+    TBiggerIniFile ini(dir.File("abs.ini"));
+    ini.WriteString("A", "x", "2");
+    ini.FlushFile();
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("abs.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(dir.File("rel.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(dir.File("real/t.ini")), "[A]\r\nx=2\r\n\r\n");
+    EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string>{"t.ini"}));
+}
+
+TEST(BigIniFlush, MissingFolderRaisesInvalidFilename)
+{
+    TempDir dir;
+    TBiggerIniFile ini(dir.File("no/such.ini"));
+    ini.WriteString("A", "x", "1");
+    ExpectInOutError([&] { ini.FlushFile(); }, 3, "Invalid filename");
+    EXPECT_TRUE(ini.HasChanged());
+    WriteFile(dir.File("file"), "");
+    ini.SetHasChanged(false);
+    TBiggerIniFile inFile(dir.File("file/such.ini"));
+    inFile.WriteString("A", "x", "1");
+    ExpectInOutError([&] { inFile.FlushFile(); }, 3, "Invalid filename");
+    inFile.SetHasChanged(false);
+}
+
+// A flush that fails half-way (the file size limit stops the new file) leaves
+// the old file whole and the store marked; a later flush writes everything.
+TEST(BigIniFlush, FailedFlushLeavesOldFileWholeThenSucceeds)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    const std::string old = "[A]\r\nx=1\r\n";
+    WriteFile(path, old);
+    TBiggerIniFile ini(path);
+    for (int i = 0; i < 2000; ++i)
+        ini.WriteString("Big", "key" + std::to_string(i), std::string(40, 'v'));
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ExpectInOutError([&] { ini.FlushFile(); }, EFBIG, "I/O error 27");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(ini.HasChanged());
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.ini"}));
+
+    ini.FlushFile();
+    EXPECT_FALSE(ini.HasChanged());
+    TBiggerIniFile again(path);
+    EXPECT_EQ(ReadAllOf(again), ReadAllOf(ini));
+    EXPECT_EQ(again.ReadString("Big", "key1999", "d"), std::string(40, 'v'));
+}
+
+TEST(BigIniFlushDeathTest, UnwritableFolderRaisesAccessError)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    const std::string old = "[A]\r\nx=1\r\n";
+    WriteFile(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0555), 0);
+    // In a child: root writes anywhere, so the child gives up root first.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0
+                && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(2);
+            int rc = 3;
+            TBiggerIniFile ini(path);
+            ini.WriteString("A", "x", "2");
+            try {
+                ini.FlushFile();
+            } catch (const EInOutError& e) {
+                if (e.ErrorCode == EACCES && std::string(e.what()) == "I/O error 13" && ini.HasChanged()
+                    && ReadFile(path) == old)
+                    rc = 0;
+            }
+            ini.SetHasChanged(false);
+            std::_Exit(rc);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(BigIniFree, DestroyRaisesAndKeepsStoreThenSucceeds)
+{
+    TempDir dir;
+    auto* ini = new TBiggerIniFile(dir.File("later/t.ini"));
+    ini->WriteString("A", "x", "1");
+    ExpectInOutError([&] { ini->Destroy(); }, 3, "Invalid filename");
+    EXPECT_TRUE(ini->HasChanged());
+    EXPECT_EQ(ini->ReadString("A", "x", "d"), "1");
+
+    ASSERT_EQ(::mkdir(dir.File("later").c_str(), 0755), 0);
+    ini->Destroy();
+    EXPECT_FALSE(ini->HasChanged());
+    EXPECT_EQ(ini->SectionNames()->Count(), 0);
+    delete ini;
+    EXPECT_EQ(ReadFile(dir.File("later/t.ini")), "[A]\r\nx=1\r\n\r\n");
+}
+
+TEST(BigIniFree, DestructorFlushesUnsavedChanges)
+{
+    TempDir dir;
+    {
+        TBiggerIniFile ini(dir.File("t.ini"));
+        ini.WriteString("A", "x", "1");
+    }
+    EXPECT_EQ(ReadFile(dir.File("t.ini")), "[A]\r\nx=1\r\n\r\n");
+}
+
+TEST(BigIniFree, DestructorReportsFailedFlush)
+{
+    TempDir dir;
+    const std::string path = dir.File("no/t.ini");
+    ::testing::internal::CaptureStderr();
+    {
+        TBiggerIniFile ini(path);
+        ini.WriteString("A", "x", "1");
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_NE(err.find("Invalid filename"), std::string::npos) << err;
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Helpers of the INI store's tests: a scratch folder per test and whole-file
+// reads and writes.
+#pragma once
+
+#include "BigIni.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace initest {
+
+// A fresh folder under TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovra-ini-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        Path = pattern;
+    }
+    ~TempDir()
+    {
+        const std::string cmd = "chmod -R u+rwx '" + Path + "' 2>/dev/null; rm -rf '" + Path + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    std::string File(const std::string& name) const { return Path + "/" + name; }
+    std::string Path;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline std::string DataFile(const std::string& name) { return std::string(TOVRA_TEST_DATA) + "/" + name; }
+
+inline std::vector<std::string> Lines(Classes::TStrings& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list.Strings(i));
+    return out;
+}
+
+inline std::vector<std::string> ReadAllOf(TBigIniFile& ini)
+{
+    Classes::TStringList all;
+    ini.ReadAll(all);
+    return Lines(all);
+}
+
+inline ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The store with its remembered positions in view.
+class TProbeIniFile : public TBiggerIniFile {
+public:
+    using TBiggerIniFile::TBiggerIniFile;
+    int PrevSectionIndex() const { return FPrevSectionIndex; }
+    void SetPrevSectionIndex(int i) { FPrevSectionIndex = i; }
+};
+
+} // namespace initest

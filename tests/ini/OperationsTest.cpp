@@ -1,0 +1,418 @@
+// Reading, writing, erasing and listing; the change flag; the remembered
+// search positions.
+#include "IniTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using initest::ReadAllOf;
+using initest::TempDir;
+using initest::TProbeIniFile;
+using initest::WriteFile;
+using Lines = std::vector<std::string>;
+
+// A store loaded from text in a scratch folder.
+struct Loaded {
+    explicit Loaded(const std::string& text) : path(dir.File("t.ini"))
+    {
+        WriteFile(path, text);
+        ini = std::make_unique<TProbeIniFile>(path);
+    }
+    TempDir dir;
+    std::string path;
+    std::unique_ptr<TProbeIniFile> ini;
+};
+
+struct ReadCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    std::string expected; // with default "d"
+};
+
+const char kReadText[] = "[Config]\r\nEmpty=\r\n10=x\r\ndir=a\r\nDir=b\r\na=b=c\r\nnovalue\r\n=v\r\n[Other]\r\nk=other\r\n";
+
+const ReadCase kReadCases[] = {
+    {"EmptyValueIsNotDefault", "Config", "Empty", ""},
+    {"KeyIsNoPrefixOfLongerKey", "Config", "1", "d"},
+    {"ExactKeyFound", "Config", "10", "x"},
+    {"EarlierLineDifferingInCaseWins", "Config", "Dir", "a"},
+    {"KeyMatchedExactlyFirst", "Config", "DIR", "d"},
+    {"SectionIgnoresCase", "CONFIG", "dir", "a"},
+    {"ValueAfterFirstEquals", "Config", "a", "b=c"},
+    {"KeyHoldingEqualsFindsLineButNoValue", "Config", "a=b", ""},
+    {"EmptyKeyNeverFound", "Config", "", "d"},
+    {"LineWithoutEqualsIsNoKey", "Config", "novalue", "d"},
+    {"MissingKey", "Config", "nokey", "d"},
+    {"MissingSection", "Nowhere", "k", "d"},
+    {"OtherSection", "other", "k", "other"},
+};
+
+class ReadStringTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadStringTest, ReturnsValueOrDefault)
+{
+    const ReadCase& c = GetParam();
+    Loaded s(kReadText);
+    EXPECT_EQ(s.ini->ReadString(c.section, c.key, "d"), c.expected);
+    EXPECT_FALSE(s.ini->HasChanged());
+    EXPECT_EQ(s.ini->SectionNames()->Count(), 2); // reading creates no section
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, ReadStringTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct IntCase {
+    const char* name;
+    std::string stored;
+    int32_t expected; // with default 7
+};
+
+const IntCase kIntCases[] = {
+    {"HexLower0x", "0x1F", 31},
+    {"HexUpper0X", "0X1f", 31},
+    {"HexDollar", "$1F", 31},
+    {"LeadingBlank", " 42", 42},
+    {"LeadingBlanksAndSign", "  -12", -12},
+    {"PlusSign", "+5", 5},
+    {"LeadingZeros", "007", 7},
+    {"TrailingBlank", "42 ", 7},
+    {"LeadingTab", "\t5", 7},
+    {"NegativeDollar", "-$10", -16},
+    {"Negative0xIsNoNumber", "-0x10", 7},
+    {"DollarAllOnes", "$FFFFFFFF", -1},
+    {"NegatedDollarMin", "-$80000000", INT32_MIN},
+    {"HexTooWide", "$100000000", 7},
+    {"DecimalTooBig", "2147483648", 7},
+    {"DecimalMax", "2147483647", INT32_MAX},
+    {"DecimalMin", "-2147483648", INT32_MIN},
+    {"Empty", "", 7},
+    {"Letter", "x", 7},
+    {"PrefixOnly", "0x", 7},
+    {"DollarOnly", "$", 7},
+    {"SignOnly", "-", 7},
+    {"BlankBetweenSignAndDigits", "- 5", 7},
+    {"NulByte", std::string("5\0", 2), 7},
+};
+
+class ReadIntegerTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadIntegerTest, ConvertsOrDefaults)
+{
+    const IntCase& c = GetParam();
+    Loaded s("[S]\r\nk=" + c.stored + "\r\n");
+    EXPECT_EQ(s.ini->ReadInteger("S", "k", 7), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, ReadIntegerTest, ::testing::ValuesIn(kIntCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BigIniOps, ReadBoolFollowsReadInteger)
+{
+    Loaded s("[S]\r\ntwo=2\r\nminus=-1\r\nzero=0\r\nyes=yes\r\nempty=\r\n");
+    EXPECT_TRUE(s.ini->ReadBool("S", "two", false));
+    EXPECT_TRUE(s.ini->ReadBool("S", "minus", false));
+    EXPECT_FALSE(s.ini->ReadBool("S", "zero", true));
+    EXPECT_TRUE(s.ini->ReadBool("S", "yes", true));
+    EXPECT_FALSE(s.ini->ReadBool("S", "yes", false));
+    EXPECT_TRUE(s.ini->ReadBool("S", "empty", true));
+    EXPECT_FALSE(s.ini->ReadBool("S", "missing", false));
+}
+
+TEST(BigIniOps, WriteIntegerAndBoolStoreText)
+{
+    Loaded s("");
+    s.ini->WriteBool("S", "t", true);
+    s.ini->WriteBool("S", "f", false);
+    s.ini->WriteInteger("S", "n", -5);
+    s.ini->WriteInteger("S", "min", INT32_MIN);
+    EXPECT_EQ(ReadAllOf(*s.ini), (Lines{"[S]", "t=1", "f=0", "n=-5", "min=-2147483648", ""}));
+}
+
+TEST(BigIniOps, WriteStringReplacesExactKeyOrAppends)
+{
+    Loaded s("[S]\r\n10=x\r\nDir=old\r\n[T]\r\nt=1\r\n");
+    s.ini->WriteString("S", "1", "one");     // "10=x" is no line of key 1
+    s.ini->WriteString("S", "dir", "new");   // "Dir" differs in case: appended
+    s.ini->WriteString("s", "10", "ten");    // replaced in place
+    s.ini->WriteString("New", "k", "v");     // a new section goes last
+    EXPECT_EQ(ReadAllOf(*s.ini),
+              (Lines{"[S]", "10=ten", "Dir=old", "1=one", "dir=new", "", "[T]", "t=1", "", "[New]", "k=v", ""}));
+    EXPECT_EQ(s.ini->ReadString("S", "dir", "d"), "old");
+}
+
+TEST(BigIniOps, WriteStringCutsLineAfter255Bytes)
+{
+    Loaded s("");
+    s.ini->WriteString("S", "key", std::string(300, 'v'));
+    EXPECT_EQ(s.ini->ReadString("S", "key", "d"), std::string(251, 'v'));
+    s.ini->WriteString("S", std::string(260, 'k'), "v"); // the "=" is cut off too
+    EXPECT_EQ(ReadAllOf(*s.ini)[2], std::string(255, 'k'));
+}
+
+TEST(BigIniOps, LongSectionNameIsCutSoItReadsBack)
+{
+    Loaded s("");
+    const std::string longName(300, 's');
+    s.ini->WriteString(longName, "k", "v");
+    EXPECT_EQ(s.ini->SectionNames()->Strings(0), longName.substr(0, 253));
+    s.ini->FlushFile();
+    TBiggerIniFile again(s.path);
+    EXPECT_EQ(again.ReadString(longName, "k", "d"), "v");
+    EXPECT_EQ(again.ReadString(longName.substr(0, 253), "k", "d"), "v");
+}
+
+TEST(BigIniOps, WriteStringWithEmptyKeyErasesSectionOrFlushes)
+{
+    Loaded s("[A]\r\na=1\r\n[B]\r\nb=1\r\n");
+    s.ini->WriteString("a", "", "ignored value");
+    EXPECT_EQ(ReadAllOf(*s.ini), (Lines{"[B]", "b=1", ""}));
+    EXPECT_TRUE(s.ini->HasChanged());
+    EXPECT_EQ(initest::ReadFile(s.path), "[A]\r\na=1\r\n[B]\r\nb=1\r\n");
+    s.ini->WriteString("", "", "");
+    EXPECT_FALSE(s.ini->HasChanged());
+    EXPECT_EQ(initest::ReadFile(s.path), "[B]\r\nb=1\r\n\r\n");
+}
+
+TEST(BigIniOps, WriteStringWithEmptyKeyAndSectionErasesEmptyNamedSection)
+{
+    Loaded s("[]\r\na=1\r\n[B]\r\nb=1\r\n");
+    s.ini->WriteString("", "", "v");
+    EXPECT_EQ(ReadAllOf(*s.ini), (Lines{"[B]", "b=1", ""}));
+}
+
+TEST(BigIniOps, DeleteKeyRemovesFirstLineOnly)
+{
+    Loaded s("[S]\r\nk=1\r\nx=0\r\nk=2\r\n");
+    s.ini->DeleteKey("S", "k");
+    EXPECT_EQ(ReadAllOf(*s.ini), (Lines{"[S]", "x=0", "k=2", ""}));
+    EXPECT_TRUE(s.ini->HasChanged());
+}
+
+TEST(BigIniOps, DeleteKeyOnMissingSectionAddsEmptySection)
+{
+    Loaded s("[S]\r\nk=1\r\n");
+    s.ini->DeleteKey("Missing", "k");
+    Classes::TStringList names;
+    names.Add("replaced");
+    s.ini->ReadSections(names);
+    EXPECT_EQ(initest::Lines(names), (Lines{"S", "Missing"}));
+    EXPECT_EQ(names.Objects(1), s.ini->SectionNames()->GetSectionItems(1));
+    EXPECT_FALSE(s.ini->HasChanged());
+    s.ini->SetHasChanged(true);
+    s.ini->FlushFile();
+    EXPECT_EQ(initest::ReadFile(s.path), "[S]\r\nk=1\r\n\r\n");
+}
+
+TEST(BigIniOps, ErasingOnlySectionFlushesEmptyFile)
+{
+    Loaded s("[S]\r\nk=1\r\n");
+    s.ini->EraseSection("s");
+    s.ini->FlushFile();
+    EXPECT_EQ(initest::ReadFile(s.path), "");
+}
+
+TEST(BigIniOps, ListsAppendExceptReadSections)
+{
+    Loaded s("[S1]\r\na=1\r\n;note\r\nb\r\n[S2]\r\n[S3]\r\ny=2\r\n");
+    s.ini->DeleteKey("S2", "none"); // S2 exists but is empty
+    Classes::TStringList keys;
+    keys.Add("before");
+    s.ini->ReadSection("s1", keys);
+    EXPECT_EQ(initest::Lines(keys), (Lines{"before", "a", "", ""}));
+    s.ini->ReadSection("missing", keys);
+    EXPECT_EQ(keys.Count(), 4);
+
+    Classes::TStringList values;
+    values.Add("before");
+    s.ini->ReadSectionValues("S1", values);
+    s.ini->ReadSectionValues("missing", values);
+    EXPECT_EQ(initest::Lines(values), (Lines{"before", "a=1", ";note", "b"}));
+
+    Classes::TStringList all;
+    all.Add("before");
+    s.ini->ReadAll(all);
+    EXPECT_EQ(initest::Lines(all), (Lines{"before", "[S1]", "a=1", ";note", "b", "", "[S3]", "y=2", ""}));
+}
+
+TEST(BigIniOps, ListedLinesOutliveTheStore)
+{
+    Classes::TStringList values;
+    {
+        Loaded s("[S]\r\nk=loaded text\r\n");
+        s.ini->ReadSectionValues("S", values);
+    }
+    ASSERT_EQ(values.Count(), 1);
+    EXPECT_EQ(values.Strings(0), "k=loaded text");
+}
+
+// FHasChanged after one operation on a freshly loaded store.
+struct ChangeCase {
+    const char* name;
+    std::function<void(TBiggerIniFile&)> op;
+    bool changed;
+};
+
+const ChangeCase kChangeCases[] = {
+    {"WriteNewKey", [](TBiggerIniFile& f) { f.WriteString("A", "new", "1"); }, true},
+    {"WriteNewSection", [](TBiggerIniFile& f) { f.WriteString("Z", "k", "1"); }, true},
+    {"WriteDifferentValue", [](TBiggerIniFile& f) { f.WriteString("A", "x", "2"); }, true},
+    {"WriteSameValue", [](TBiggerIniFile& f) { f.WriteString("a", "x", "1"); }, false},
+    {"WriteIntegerSameValue", [](TBiggerIniFile& f) { f.WriteInteger("A", "x", 1); }, false},
+    {"WriteBoolSameValue", [](TBiggerIniFile& f) { f.WriteBool("A", "x", true); }, false},
+    {"EraseSection", [](TBiggerIniFile& f) { f.EraseSection("b"); }, true},
+    {"EraseMissingSection", [](TBiggerIniFile& f) { f.EraseSection("Z"); }, false},
+    {"EmptyKeyOnMissingSection", [](TBiggerIniFile& f) { f.WriteString("Z", "", "v"); }, false},
+    {"DeleteKey", [](TBiggerIniFile& f) { f.DeleteKey("A", "x"); }, true},
+    {"DeleteMissingKey", [](TBiggerIniFile& f) { f.DeleteKey("A", "X"); }, false},
+    {"DeleteKeyMissingSection", [](TBiggerIniFile& f) { f.DeleteKey("Z", "x"); }, false},
+    {"Reads",
+     [](TBiggerIniFile& f) {
+         Classes::TStringList l;
+         f.ReadString("A", "x", "");
+         f.ReadInteger("A", "x", 0);
+         f.ReadBool("Z", "x", false);
+         f.ReadSection("A", l);
+         f.ReadSections(l);
+         f.ReadSectionValues("A", l);
+         f.ReadAll(l);
+     },
+     false},
+    {"FlushAfterWrite",
+     [](TBiggerIniFile& f) {
+         f.WriteString("A", "x", "2");
+         f.FlushFile();
+     },
+     false},
+    {"SetHasChanged", [](TBiggerIniFile& f) { f.SetHasChanged(true); }, true},
+};
+
+class ChangeFlagTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeFlagTest, FollowsOperation)
+{
+    Loaded s("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+    GetParam().op(*s.ini);
+    EXPECT_EQ(s.ini->HasChanged(), GetParam().changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, ChangeFlagTest, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BigIniOps, RememberedSectionPosition)
+{
+    Loaded s("[A]\r\na=1\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n");
+    TProbeIniFile& ini = *s.ini;
+    EXPECT_EQ(ini.PrevSectionIndex(), 0);
+    ini.ReadString("c", "c", "");
+    EXPECT_EQ(ini.PrevSectionIndex(), 2);
+    ini.ReadString("missing", "k", ""); // stops just before where it began
+    EXPECT_EQ(ini.PrevSectionIndex(), 1);
+    ini.SetPrevSectionIndex(0);
+    ini.ReadString("missing", "k", "");
+    EXPECT_EQ(ini.PrevSectionIndex(), 2);
+    ini.WriteString("New", "k", "v");
+    EXPECT_EQ(ini.PrevSectionIndex(), 3);
+
+    Classes::TStringList values;
+    ini.ReadSectionValues("B", values);
+    EXPECT_EQ(ini.SectionNames()->FPrevIndex, 1);
+    ini.EraseSection("A");
+    EXPECT_EQ(ini.SectionNames()->FPrevIndex, 0);
+    EXPECT_EQ(ini.PrevSectionIndex(), 0); // 3 is no position any more
+    ini.ReadString("new", "k", "");
+    EXPECT_EQ(ini.PrevSectionIndex(), 2);
+    ini.EraseSection("B");
+    EXPECT_EQ(ini.PrevSectionIndex(), 0);
+}
+
+// Sections of equal names can only exist when a caller adds them to the
+// section list itself; the search then finds the first in the wrap-around
+// order from the remembered position. With many sections the search runs on
+// the name index, with few it compares in order: both must agree.
+class DuplicateSearchTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DuplicateSearchTest, FindsFirstFromRememberedPosition)
+{
+    const int fillers = GetParam();
+    Loaded s("");
+    TProbeIniFile& ini = *s.ini;
+    // Positions: A = 0, fillers, B, a.
+    ini.WriteString("A", "x", "first");
+    for (int i = 0; i < fillers; ++i)
+        ini.WriteString("F" + std::to_string(i), "k", "v");
+    ini.WriteString("B", "x", "b");
+    auto* lines = new TStringList;
+    lines->Add("x=second");
+    const int b = fillers + 1, second = fillers + 2;
+    ini.SectionNames()->AddObject("a", lines);
+
+    struct Step {
+        int prev;
+        const char* expected;
+        int prevAfter;
+    };
+    for (const Step& st : {Step{0, "first", 0}, Step{1, "second", second}, Step{b, "second", second},
+                           Step{second, "second", second}, Step{-3, "first", 0}, Step{99, "first", 0}}) {
+        ini.SetPrevSectionIndex(st.prev);
+        EXPECT_EQ(ini.ReadString("A", "x", "d"), st.expected) << "from " << st.prev;
+        EXPECT_EQ(ini.PrevSectionIndex(), st.prevAfter) << "from " << st.prev;
+    }
+
+    Classes::TStringList out;
+    ini.SectionNames()->FPrevIndex = b;
+    ini.ReadSectionValues("A", out);
+    EXPECT_EQ(initest::Lines(out), (Lines{"x=second"}));
+    EXPECT_EQ(ini.SectionNames()->FPrevIndex, second);
+    ini.EraseSection("a"); // FPrevIndex is at the later one
+    ini.SetPrevSectionIndex(b);
+    EXPECT_EQ(ini.ReadString("A", "x", "d"), "first");
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, DuplicateSearchTest, ::testing::Values(0, 20),
+                         [](const auto& info) { return info.param ? "Indexed" : "Linear"; });
+
+// Key lookups switch to an index once a big section has been searched a few
+// times; the index must follow appends, replacements and deletions. A small
+// section is always scanned: both must agree.
+class KeySearchTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(KeySearchTest, IndexedKeysGiveLinearResults)
+{
+    std::string text = "[S]\r\nk0=0\r\nk5=5\r\n";
+    for (int i = 0; i < GetParam(); ++i)
+        text += "f" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    text += "Dir=old\r\nnovalue\r\nx=1\r\nk5=again\r\nlast=1\r\n";
+    Loaded s(text);
+    TProbeIniFile& ini = *s.ini;
+    for (int round = 0; round < 3; ++round) { // the index is built on the way
+        EXPECT_EQ(ini.ReadString("S", "dir", "d"), "d");
+        EXPECT_EQ(ini.ReadString("S", "k5", "d"), "5");
+        EXPECT_EQ(ini.ReadString("S", "K5", "d"), "d");
+        EXPECT_EQ(ini.ReadString("S", "novalue", "d"), "d");
+    }
+    ini.WriteString("S", "dir", "new"); // appended last
+    EXPECT_EQ(ini.ReadString("S", "dir", "d"), "old");
+    ini.WriteString("S", "x", "2");
+    EXPECT_EQ(ini.ReadString("S", "x", "d"), "2");
+    ini.DeleteKey("S", "Dir");
+    EXPECT_EQ(ini.ReadString("S", "dir", "d"), "new");
+    ini.DeleteKey("S", "k5");
+    EXPECT_EQ(ini.ReadString("S", "k5", "d"), "again");
+    EXPECT_EQ(ini.ReadString("S", "last", "d"), "1");
+    ini.DeleteKey("S", "k0");
+    EXPECT_EQ(ini.ReadString("S", "last", "d"), "1");
+    EXPECT_EQ(ini.ReadString("S", "k0", "d"), "d");
+    // A caller changing the lines directly is seen too.
+    ini.SectionNames()->GetSectionItems(0)->SetStrings(0, "k0=direct");
+    EXPECT_EQ(ini.ReadString("S", "k0", "d"), "direct");
+    EXPECT_EQ(ini.ReadString("S", "k5", "d"), "again");
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, KeySearchTest, ::testing::Values(2, 40),
+                         [](const auto& info) { return info.param > 10 ? "Indexed" : "Linear"; });
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+struct ErrnoCase {
+    const char* name;
+    int hostErrno;
+    int code;
+    const char* text;
+};
+
+const ErrnoCase kErrnoCases[] = {
+    {"MissingFolder", ENOENT, 3, "Invalid filename"},
+    {"FolderIsAFile", ENOTDIR, 3, "Invalid filename"},
+    {"AccessDenied", EACCES, EACCES, "I/O error 13"},
+    {"DiskFull", ENOSPC, ENOSPC, "I/O error 28"},
+    // Host error 3 is no missing folder: it keeps the generic text.
+    {"HostErrorThree", ESRCH, 3, "I/O error 3"},
+};
+
+class RaiseInOutErrorTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(RaiseInOutErrorTest, MapsHostError)
+{
+    const ErrnoCase& c = GetParam();
+    try {
+        RaiseInOutError(c.hostErrno);
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, c.code);
+        EXPECT_STREQ(e.what(), c.text);
+        EXPECT_EQ(e.Message(), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SysUtils, RaiseInOutErrorTest, ::testing::ValuesIn(kErrnoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SysUtils, CompareTextFoldsOnlyAsciiLetters)
+{
+    EXPECT_EQ(CompareText("Config", "cONFIG"), 0);
+    EXPECT_TRUE(SameText("Config.Prog", "CONFIG.prog"));
+    // Bytes outside A-Z compare as they are: no folding of 8-bit letters, and
+    // "[" is not "{".
+    EXPECT_FALSE(SameText("\xC4", "\xE4"));
+    EXPECT_FALSE(SameText("[", "{"));
+    EXPECT_FALSE(SameText("a", "a "));
+    // Order of the folded bytes: "_" (0x5F) before "a" (0x61), so before "A".
+    EXPECT_LT(CompareText("_", "A"), 0);
+    EXPECT_LT(CompareText("ab", "ABC"), 0);
+    EXPECT_GT(CompareText("\x80", "z"), 0);
+}
+
+} // namespace
