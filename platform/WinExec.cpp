@@ -109,8 +109,10 @@ void closeDescriptorsExcept(int keep, int maxFd)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
-        signal(sig, SIG_DFL);
+        sigaction(sig, &dfl, nullptr);
     closeDescriptorsExcept(reportFd, maxFd);
 
     int err = ENOENT;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,24 +271,39 @@ TEST_F(WinExecTest, ReturnsWithoutWaitingForTheProgram)
     EXPECT_FALSE(fs::exists(root / "late"));
 }
 
-TEST_F(WinExecTest, StartedProgramIsDetachedAndInheritsOnlyTheStandardDescriptors)
+TEST_F(WinExecTest, StartedProgramIsDetachedWithOnlyStandardDescriptorsAndPlainSignals)
 {
-    // Descriptors the bar holds without close-on-exec must not reach the program.
+    // Descriptors the bar holds without close-on-exec, an ignored and a
+    // blocked signal: none of them may reach the program.
     int stray = open("/dev/null", O_RDONLY);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     ASSERT_GE(stray, 3);
+    struct sigaction ignore {}, oldPipe {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+
     const fs::path rec = root / "probe";
-    EXPECT_GE(WinExec(q(selfExe) + " --winexec-probe " + q(rec), 5), 32);
+    const int rc = WinExec(q(selfExe) + " --winexec-probe " + q(rec), 5);
+
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
     close(stray);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    EXPECT_GE(rc, 32);
     ASSERT_TRUE(waitForFile(rec));
     const std::vector<std::string> got = lines(readFile(rec));
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], "fds 0 1 2");
     EXPECT_NE(got[1], "ppid " + std::to_string(getpid()));
     EXPECT_NE(got[2], "sid " + std::to_string(getsid(0)));
+    EXPECT_EQ(got[3], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[4], "SigIgn:\t0000000000000000");
 }
 
 struct FailCase {
@@ -408,6 +424,10 @@ int runProbe(const char* recordPath)
     for (const std::string& fd : openDescriptors("/proc/self/fd"))
         out << ' ' << fd;
     out << "\nppid " << getppid() << "\nsid " << getsid(0) << "\n";
+    std::istringstream status(readFile("/proc/self/status"));
+    for (std::string l; std::getline(status, l);)
+        if (l.rfind("SigBlk:", 0) == 0 || l.rfind("SigIgn:", 0) == 0)
+            out << l << "\n";
     const std::string tmp = std::string(recordPath) + ".tmp";
     std::ofstream(tmp) << out.str();
     return std::rename(tmp.c_str(), recordPath) == 0 ? 0 : 1;
