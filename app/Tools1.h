@@ -19,6 +19,9 @@ extern std::array<std::string, 101> Programs;
 // Caption of each slot (at most 30 bytes).
 extern std::array<std::string, 101> Captions;
 
+// The ten built-in section names, for a missing or unreadable "Items.txt".
+extern const std::array<std::string, 10> DefaultSections;
+
 // The one settings store; nullptr until DoInitIniFile, again after
 // DoDropIniFile.
 extern TAppIniFile* IniFile;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -30,9 +32,19 @@ public:
 protected:
     bool event(QEvent* Event) override
     {
-        if (Event->type() == QEvent::WindowActivate && Form)
-            Form->DoActivate();
+        if (Form && Event->type() == QEvent::WindowActivate)
+            Form->SetActivated(true);
+        else if (Form && Event->type() == QEvent::WindowDeactivate)
+            Form->SetActivated(false);
         return QWidget::event(Event);
+    }
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Form && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)) {
+            Form->PressEnter();
+            return;
+        }
+        QWidget::keyPressEvent(Event);
     }
     void closeEvent(QCloseEvent* Event) override
     {
@@ -185,7 +197,29 @@ void TForm::Show()
     BringToFront();
 }
 
-void TForm::Hide() { Widget()->hide(); }
+void TForm::Hide()
+{
+    Widget()->hide();
+    FActivated = false;
+}
+
+void TForm::PressEnter()
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
+        b->click();
+        return;
+    }
+    if (FDefaultButton && FDefaultButton->Enabled() && FDefaultButton->Visible())
+        FDefaultButton->Click();
+}
+
+void TForm::SetActivated(bool Activated)
+{
+    const bool becameActive = Activated && !FActivated;
+    FActivated = Activated;
+    if (becameActive)
+        DoActivate();
+}
 
 void TForm::Close()
 {
@@ -290,6 +324,9 @@ void TForm::BringToFront()
 {
     Widget()->raise();
     Widget()->activateWindow();
+    // The window manager reports the activation later; the form counts as
+    // active now, as a program expects right after bringing it to the front.
+    SetActivated(true);
 }
 
 bool TForm::Active() const { return Widget()->isActiveWindow(); }

@@ -132,6 +132,12 @@ public:
     void DoCreate();
     void DoDestroy();
     void DoActivate();
+    // Enter was pressed and no control took it: a focused button is
+    // pressed, otherwise the default button.
+    void PressEnter();
+    // The window became active (again) or stopped being active; OnActivate
+    // fires once per activation, however it is reported.
+    void SetActivated(bool Activated);
     // The window was closed from outside (its title bar, the window manager).
     void CloseQuery();
     // Runs the modal loop (the Qt dialog host calls it).
@@ -150,6 +156,7 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TModalResult FModalResult = mrNone;
     bool FModal = false;
+    bool FActivated = false;
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
     TButton* FDefaultButton = nullptr;

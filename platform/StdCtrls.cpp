@@ -81,11 +81,6 @@ TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Na
     QLineEdit* e = LineEdit(this);
     e->setFrame(true);
     QObject::connect(e, &QLineEdit::textEdited, [this](const QString&) { Dispatch(OnChange, this); });
-    QObject::connect(e, &QLineEdit::returnPressed, [this] {
-        if (TForm* f = ParentForm())
-            if (TButton* b = f->DefaultButton(); b && b->Enabled() && b->Visible())
-                b->Click();
-    });
 }
 
 std::string TEdit::Text() const

@@ -1,0 +1,26 @@
+#include "app/Tools1.h"
+
+#include "platform/SysUtils.h"
+#include "platform/WinExec.h"
+
+std::array<std::string, 101> Programs;
+std::array<std::string, 101> Captions;
+TAppIniFile* IniFile = nullptr;
+TBarFrm* BarFrm = nullptr;
+TAboutBox* AboutBox = nullptr;
+TCfgFrm* CfgFrm = nullptr;
+
+const std::array<std::string, 10> DefaultSections = {
+    "SYSTEM UTILITIES", "DESKTOP UTILITIES", "TOOLS",      "DOCUMENTS",  "PROGRAMMING",
+    "WEB DESIGN",       "INTERNET",          "GRAPHICS",   "MULTIMEDIA", "GAMES",
+};
+
+void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow)
+{
+    if (!Initialdir.empty())
+        ChDir(Initialdir);
+    if (!ExeParms.empty())
+        ExeName = CutUtf8(ExeName + " " + ExeParms, 255);
+    // The result is not examined: a failed start is not reported.
+    [[maybe_unused]] const int rc = WinExec(ExeName, CmdShow);
+}

@@ -1,0 +1,290 @@
+#include "bar/Main.h"
+
+#include "app/Tools1.h"
+#include "bar/About.h"
+#include "config/Config.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int SmallHeight = 78;
+constexpr int LaunchSmallHeight = 80;
+constexpr int FullHeight = 270;
+constexpr int BarWidth = 128;
+
+// Tops of the toggle for "Down" (index 1) and "Middle" (index 2).
+constexpr int TopDownSmall = 495;
+constexpr int TopDownFull = 305;
+constexpr int TopMiddleSmall = 269;
+constexpr int TopMiddleFull = 162;
+
+TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const char* Hint,
+                             const char* Glyph, int NumGlyphs)
+{
+    auto* b = new TSpeedButton(Parent, Name);
+    b->SetBounds(Left, 3, 23, 25);
+    b->SetHint(Hint);
+    b->SetShowHint(true);
+    b->Glyph().LoadFromFile(Glyph);
+    b->SetNumGlyphs(NumGlyphs);
+    return b;
+}
+
+} // namespace
+
+TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
+{
+    SetCaption("Tovra");
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(biSystemMenu);
+    SetIcon(":/glyphs/Tovra.png");
+    Font().Assign(TFontData{"Times New Roman", -11, clBlack, 0});
+    SetBounds(341, 48, BarWidth, FullHeight);
+
+    Panel1 = new TPanel(this, "Panel1");
+    Panel1->SetBounds(0, 53, 120, 189);
+    Panel1->SetBevelInner(bvLowered);
+    Panel1->SetColor(clYellow);
+    Panel1->SetAlign(alClient);
+
+    Panel2 = new TPanel(this, "Panel2");
+    Panel2->SetBounds(0, 0, 120, 53);
+    Panel2->SetBevelInner(bvLowered);
+    Panel2->SetAlign(alTop);
+
+    ComboBox1 = new TComboBox(Panel2, "ComboBox1");
+    ComboBox1->SetBounds(3, 30, 114, 19);
+    ComboBox1->SetDropDownCount(10);
+    ComboBox1->Font().Assign(TFontData{"MS Serif", -9, clBlack, 0});
+    ComboBox1->SetItemHeight(11);
+    ComboBox1->SetShowHint(false);
+
+    Image1 = new TImage(Panel1, "Image1");
+    Image1->SetBounds(2, 2, 116, 185);
+
+    TButton3D** buttons[] = {&Button1, &Button2, &Button3, &Button4, &Button5,
+                             &Button6, &Button7, &Button8, &Button9, &Button10};
+    for (int n = 1; n <= 10; ++n) {
+        auto* b = new TButton3D(Panel1, "Button" + std::to_string(n));
+        b->SetBounds(8, 4 + 18 * (n - 1), 90, 19);
+        b->SetTag(n);
+        b->SetCaption("Button" + std::to_string(n));
+        *buttons[n - 1] = b;
+    }
+
+    SwHiBtn = MakeToolButton(Panel2, "SwHiBtn", 2, "Show Bar", ":/glyphs/Show.bmp", 2);
+    SetBtn = MakeToolButton(Panel2, "SetBtn", 25, "Set Bar", ":/glyphs/SetBtn.bmp", 1);
+    InfoBtn = MakeToolButton(Panel2, "InfoBtn", 48, "Information...", ":/glyphs/InfoBtn.bmp", 2);
+    HelpBtn = MakeToolButton(Panel2, "HelpBtn", 71, "Help", ":/glyphs/HelpBtn.bmp", 2);
+    ExitBtn = MakeToolButton(Panel2, "ExitBtn", 94, "Exit", ":/glyphs/ExitBtn.bmp", 2);
+
+    SpinButton1 = new TSpinButton(Panel1, "SpinButton1");
+    SpinButton1->SetBounds(97, 5, 17, 180);
+    SpinButton1->UpGlyph().LoadFromFile(":/glyphs/SpinUp.bmp");
+    SpinButton1->DownGlyph().LoadFromFile(":/glyphs/SpinDown.bmp");
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    ComboBox1->OnClick = [this](TObject* s) { ComboBox1Click(s); };
+    for (TButton3D* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10})
+        b->OnClick = [this](TObject* s) { ButtonAllClick(s); };
+    SwHiBtn->OnClick = [this](TObject* s) { SwHiBtnClick(s); };
+    SetBtn->OnClick = [this](TObject* s) { SetBar1Click(s); };
+    InfoBtn->OnClick = [this](TObject* s) { InfoBtnClick(s); };
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    ExitBtn->OnClick = [this](TObject* s) { Exit1Click(s); };
+    SpinButton1->OnUpClick = [this](TObject* s) { SpinButton1UpClick(s); };
+    SpinButton1->OnDownClick = [this](TObject* s) { SpinButton1DownClick(s); };
+}
+
+void TBarFrm::WMGetMinMaxInfo(TMinMaxInfo& Info)
+{
+    Info.ptMinTrackSize = {BarWidth, SmallHeight};
+    Info.ptMaxTrackSize = {BarWidth, FullHeight};
+}
+
+int TBarFrm::SectionIndex() const
+{
+    // The list should hold ten sections; whatever "Items.txt" gave, a slot
+    // is only ever formed from section 0 to 9.
+    return std::clamp(ComboBox1->ItemIndex(), 0, 9);
+}
+
+void TBarFrm::LoadToggleGlyph(const std::string& Name)
+{
+    SwHiBtn->Glyph().LoadFromFile(CfgFrm->EditDir->Text() + Name);
+}
+
+void TBarFrm::FormCreate(TObject*)
+{
+    BarFrm->SetHeight(SmallHeight);
+    TheButtons = {nullptr, Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10};
+    try {
+        ComboBox1->Items().LoadFromFile("Items.txt");
+    } catch (const std::exception& e) {
+        // Without the file the bar still needs its sections: report the
+        // error and go on with the built-in names.
+        ShowException(e);
+        ComboBox1->Items().SetStrings({DefaultSections.begin(), DefaultSections.end()});
+    }
+    ComboBox1->SetItemIndex(0);
+    App().OnIdle = [this](TObject* s, bool& Done) { AppIdle(s, Done); };
+    App().OnActivate = [this](TObject* s) { AppActivate(s); };
+    App().OnDeactivate = [this](TObject* s) { AppDeactivate(s); };
+}
+
+void TBarFrm::FormActivate(TObject*)
+{
+    if (CfgFrm->EditDir->Text().empty()) {
+        // Not set up yet: bring up the configuration on its "Main" page.
+        CfgFrm->Show();
+        CfgFrm->BringToFront();
+        CfgFrm->TabbedNotebook1->SetPageIndex(0);
+    }
+    const int p = CfgFrm->TabbedNotebook1->PageIndex();
+    if (p >= 1 && p <= 10)
+        ComboBox1->SetItemIndex(p - 1);
+    ComboBox1Change(this);
+}
+
+void TBarFrm::FormDestroy(TObject*) { App().HelpCommand(HELP_QUIT, 0); }
+
+void TBarFrm::AppIdle(TObject*, bool& Done)
+{
+    // SetCaption writes only a changed text, so a repeated pass repaints
+    // nothing; the launch table is never touched.
+    for (int n = 1; n <= 10; ++n) {
+        TButton3D* b = TheButtons[static_cast<size_t>(n)];
+        if (CfgFrm->CheckUppercase->Checked())
+            b->SetCaption(UpperCase(b->Caption()));
+        if (b->Caption().empty())
+            b->SetCaption("?");
+    }
+    // The pass has nothing left to do until the next event.
+    Done = true;
+}
+
+void TBarFrm::AppActivate(TObject*)
+{
+    if (CfgFrm->CheckResize->Checked()) {
+        SetHeight(FullHeight);
+        LoadToggleGlyph("/Hide.bmp");
+        SwHiBtn->SetHint("Hide Bar");
+    }
+}
+
+void TBarFrm::AppDeactivate(TObject*)
+{
+    if (CfgFrm->CheckResize->Checked()) {
+        SetHeight(SmallHeight);
+        LoadToggleGlyph("/Show.bmp");
+        SwHiBtn->SetHint("Show Bar");
+    }
+}
+
+void TBarFrm::ComboBox1Change(TObject*)
+{
+    // slot = section x 10 + button
+    const int base = SectionIndex() * 10;
+    for (int n = 1; n <= 10; ++n) {
+        TButton3D* b = TheButtons[static_cast<size_t>(n)];
+        b->SetCaption(Captions[static_cast<size_t>(base + n)]);
+        b->SetEnabled(!Programs[static_cast<size_t>(base + n)].empty());
+    }
+}
+
+void TBarFrm::ComboBox1Click(TObject*)
+{
+    SetHeight(FullHeight);
+    LoadToggleGlyph("/Hide.bmp");
+}
+
+void TBarFrm::SpinButton1UpClick(TObject*)
+{
+    const int i = ComboBox1->ItemIndex();
+    if (i > 0) {
+        ComboBox1->SetItemIndex(i - 1);
+        ComboBox1Change(this);
+    }
+}
+
+void TBarFrm::SpinButton1DownClick(TObject*)
+{
+    const int i = ComboBox1->ItemIndex();
+    // A list shorter than ten sections keeps its last entry selected.
+    if (i != 9 && i + 1 < ComboBox1->Items().Count())
+        ComboBox1->SetItemIndex(i + 1);
+    ComboBox1Change(this);
+}
+
+void TBarFrm::SwHiBtnClick(TObject*)
+{
+    const int vertical = CfgFrm->ComboBox3->ItemIndex();
+    if (SwHiBtn->Hint() == "Hide Bar") {
+        SetHeight(SmallHeight);
+        LoadToggleGlyph("/Show.bmp");
+        SwHiBtn->SetHint("Show Bar");
+        if (vertical == 1)
+            SetTop(TopDownSmall);
+        else if (vertical == 2)
+            SetTop(TopMiddleSmall);
+    } else {
+        SetHeight(FullHeight);
+        LoadToggleGlyph("/Hide.bmp");
+        SwHiBtn->SetHint("Hide Bar");
+        if (vertical == 1)
+            SetTop(TopDownFull);
+        else if (vertical == 2)
+            SetTop(TopMiddleFull);
+    }
+}
+
+void TBarFrm::SetBar1Click(TObject*)
+{
+    CfgFrm->Show();
+    CfgFrm->BringToFront();
+}
+
+void TBarFrm::InfoBtnClick(TObject*) { AboutBox->ShowModal(); }
+
+void TBarFrm::HelpBtnClick(TObject*) { App().HelpCommand(HELP_INDEX, 0); }
+
+void TBarFrm::Exit1Click(TObject*) { Close(); }
+
+void TBarFrm::ButtonAllClick(TObject* Sender)
+{
+    const int tag = static_cast<TComponent*>(Sender)->Tag();
+    DoFileExecute(SectionIndex() * 10 + tag);
+}
+
+void TBarFrm::DoFileExecute(int configNumber)
+{
+    const std::string cmd = Programs.at(static_cast<size_t>(configNumber));
+    if (cmd.empty())
+        return;
+    // The start directory is the folder of the program word alone, so the
+    // arguments (a document path, say) never become part of it; a program
+    // without a folder starts in the current directory.
+    std::string dir;
+    const TCommandWords words = SplitCommandLine(cmd);
+    if (!words.Words.empty()) {
+        const std::string& program = words.Words.front();
+        const size_t slash = program.rfind(PathDelim);
+        if (slash != std::string::npos)
+            dir = program.substr(0, slash + 1);
+    }
+    ExecuteFile(cmd, "", dir, SW_SHOW);
+    if (CfgFrm->CheckSmall->Checked()) {
+        SetHeight(LaunchSmallHeight);
+        LoadToggleGlyph("/Show.bmp");
+        SwHiBtn->SetHint("Show Bar");
+    } else {
+        SetHeight(FullHeight);
+        LoadToggleGlyph("/Hide.bmp");
+        SwHiBtn->SetHint("Hide Bar");
+    }
+    SetWindowState(CfgFrm->CheckMin->Checked() ? wsMinimized : wsNormal);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Unit Main: the bar window. Ten launch buttons for the selected section,
+// the section list, a spin button stepping through the sections and a row
+// of tool buttons (show/hide, configuration, About, help, exit).
+//
+// The bar keeps no settings: it reads them from the configuration window's
+// controls at the moment it acts. Its state lives in SwHiBtn's hint: "Hide
+// Bar" when it is full (270 high), "Show Bar" when small (78, or 80 after a
+// launch) - or full after a click on the section list, which leaves the hint.
+
+#include "platform/Vcl.h"
+
+#include <array>
+
+class TBarFrm : public TForm {
+public:
+    explicit TBarFrm(TApplication& App);
+
+    // Refills the ten buttons from the launch table for the selected
+    // section (also called by the configuration window).
+    void ComboBox1Change(TObject* Sender);
+    // Starts slot configNumber and applies the after-launch options.
+    void DoFileExecute(int configNumber);
+
+    // The section index for the launch table: the list's selection, kept
+    // within 0 to 9 whatever the list holds.
+    int SectionIndex() const;
+
+    // Size limits: 128 wide, 78 to 270 high.
+    void WMGetMinMaxInfo(TMinMaxInfo& Info) override;
+
+    TPanel* Panel1{};
+    TPanel* Panel2{};
+    TComboBox* ComboBox1{};
+    TImage* Image1{};
+    TButton3D* Button1{};
+    TButton3D* Button2{};
+    TButton3D* Button3{};
+    TButton3D* Button4{};
+    TButton3D* Button5{};
+    TButton3D* Button6{};
+    TButton3D* Button7{};
+    TButton3D* Button8{};
+    TButton3D* Button9{};
+    TButton3D* Button10{};
+    TSpeedButton* SwHiBtn{};
+    TSpeedButton* SetBtn{};
+    TSpeedButton* ExitBtn{};
+    TSpeedButton* HelpBtn{};
+    TSpeedButton* InfoBtn{};
+    TSpinButton* SpinButton1{};
+
+    // 1..10: Button1 to Button10; every access after creation goes here.
+    std::array<TButton3D*, 11> TheButtons{};
+
+private:
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void AppIdle(TObject* Sender, bool& Done);
+    void AppActivate(TObject* Sender);
+    void AppDeactivate(TObject* Sender);
+    void ComboBox1Click(TObject* Sender);
+    void SpinButton1UpClick(TObject* Sender);
+    void SpinButton1DownClick(TObject* Sender);
+    void SwHiBtnClick(TObject* Sender);
+    void SetBar1Click(TObject* Sender);
+    void InfoBtnClick(TObject* Sender);
+    void HelpBtnClick(TObject* Sender);
+    void Exit1Click(TObject* Sender);
+    void ButtonAllClick(TObject* Sender);
+
+    // Loads the toggle glyph: the text of EditDir followed by Name.
+    void LoadToggleGlyph(const std::string& Name);
+};
