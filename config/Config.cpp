@@ -1,0 +1,272 @@
+#include "config/Config.h"
+
+#include "app/Tools1.h"
+#include "bar/Main.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <string>
+
+namespace {
+
+// The file dialog keeps at most this many bytes of a file name.
+constexpr std::size_t kDialogFileNameMax = 79;
+
+template <class T>
+T* place(T* Control, int Left, int Top, int Width, int Height)
+{
+    Control->SetBounds(Left, Top, Width, Height);
+    return Control;
+}
+
+template <class T>
+T* captioned(T* Control, const std::string& Caption, int Left, int Top, int Width, int Height)
+{
+    Control->SetCaption(Caption);
+    return place(Control, Left, Top, Width, Height);
+}
+
+// A label sized to its caption, at (Left, Top).
+TLabel* label(TControl* Parent, std::string Name, const std::string& Caption, int Left, int Top)
+{
+    auto* l = new TLabel(Parent, std::move(Name));
+    l->SetCaption(Caption);
+    l->SetBounds(Left, Top, l->Width(), l->Height());
+    return l;
+}
+
+// The glyph of the folder button: a closed folder, 16 x 16; the lower left
+// pixel is the transparent colour.
+QImage folderGlyph()
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(255, 0, 255));
+    QPainter p(&img);
+    p.setPen(QColor(128, 128, 0));
+    p.setBrush(QColor(255, 255, 0));
+    p.drawRect(1, 3, 6, 2);
+    p.drawRect(1, 5, 13, 8);
+    p.end();
+    return img;
+}
+
+} // namespace
+
+std::string programFolder()
+{
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
+{
+    SetCaption("Configura");
+    SetBorderStyle(bsSingle);
+    SetPosition(poScreenCenter);
+    SetBounds(ScreenWidth() / 2 - 565 / 2, ScreenHeight() / 2 - 497 / 2, 565, 497);
+    Font().SetName("MS Serif");
+    Font().SetHeight(-13);
+
+    TabbedNotebook1 = place(new TTabbedNotebook(this, "TabbedNotebook1"), 0, 0, 553, 417);
+    TabbedNotebook1->SetTabsPerRow(4);
+    TabbedNotebook1->TabFont().SetName("MS Sans Serif");
+    std::vector<std::string> pages{"Main"};
+    for (int k = 1; k <= 10; ++k)
+        pages.push_back("Section " + std::to_string(k));
+    TabbedNotebook1->SetPages(pages);
+    TabbedNotebook1->SetPageIndex(0);
+
+    buildMainPage();
+    buildSlotPages();
+
+    CloseBt = captioned(new TButton(this, "CloseBt"), "Close", 20, 432, 120, 25);
+    SaveBt = captioned(new TButton(this, "SaveBt"), "Save", 219, 432, 120, 25);
+    SaveBt->Font().SetStyle(fsBold);
+    SaveBt->SetDefault(true);
+    SavecloseBt = captioned(new TButton(this, "SavecloseBt"), "Save and close", 416, 432, 120, 25);
+
+    OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
+    OpenDialog1->Filter = "Programs|*";
+    OpenDialog1->Options = ofExecutables | ofFileMustExist;
+    OpenDialog2 = new TOpenDialog(this, "OpenDialog2");
+    OpenDialog2->Filter = "Image|*.bmp";
+    OpenDialog2->InitialDir = programFolder();
+    ColorDialog = new TColorDialog(this, "ColorDialog");
+    ColorDialog2 = new TColorDialog(this, "ColorDialog2");
+    ColorDialog3 = new TColorDialog(this, "ColorDialog3");
+    FontDialog1 = new TFontDialog(this, "FontDialog1");
+    FontDialog1->Font.Assign(TFontData{"MS Serif", -11, clBlack, 0});
+    SelDirDialog = new TProSelDirDialog(this, "SelDirDialog");
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    for (int n = 1; n <= 100; ++n)
+        BrowseBt[n]->OnClick = [this](TObject* s) { BrowseBtAllClick(s); };
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    CloseBt->OnClick = [this](TObject* s) { CloseBtClick(s); };
+    SaveBt->OnClick = [this](TObject* s) { SaveBtClick(s); };
+    SavecloseBt->OnClick = [this](TObject* s) { SavecloseBtClick(s); };
+}
+
+void TCfgFrm::buildMainPage()
+{
+    TTabPage* page = TabbedNotebook1->Page(0);
+
+    GroupBox1 = captioned(new TGroupBox(page, "GroupBox1"), "Background", 8, 8, 505, 169);
+    BackColBt = captioned(new TButton(GroupBox1, "BackColBt"), "Title BackColor", 8, 20, 105, 22);
+    EditCol = place(new TEdit(GroupBox1, "EditCol"), 128, 20, 57, 22);
+    EditCol->SetEnabled(false);
+    // Designed on the page at (16, 64), which is (8, 56) in the group.
+    BtBaclColBt = captioned(new TButton(GroupBox1, "BtBaclColBt"), "Buttons BackColor", 8, 56, 105, 22);
+    EditCol2 = place(new TEdit(GroupBox1, "EditCol2"), 128, 48, 57, 22);
+    ButColBt = captioned(new TButton(GroupBox1, "ButColBt"), "Buttons Color", 8, 78, 105, 22);
+    EditCol3 = place(new TEdit(GroupBox1, "EditCol3"), 128, 78, 57, 22);
+    for (TEdit* e : {EditCol, EditCol2, EditCol3})
+        e->SetColor(clBtnFace);
+    ScBtCar = captioned(new TButton(GroupBox1, "ScBtCar"), "Select Font", 8, 107, 105, 22);
+    ScBtCar->Widget()->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    EditFont1 = place(new TEdit(GroupBox1, "EditFont1"), 128, 107, 57, 22);
+    EditFont1->Font().Assign(TFontData{"MS Serif", -11, clBlack, 0});
+    EditFont1->SetText("A,B,C a,b,c...");
+    DefaultBt = captioned(new TButton(GroupBox1, "DefaultBt"), "Default ", 8, 142, 177, 21);
+    DefaultBt->Font().SetStyle(fsBold);
+    CheckUppercase = captioned(new TCheckBox(GroupBox1, "CheckUppercase"), "Uppercase", 192, 112, 65, 17);
+    ProPanel1 = place(new TProPanel(GroupBox1, "ProPanel1"), 262, 16, 2, 145);
+    CheckImage = captioned(new TCheckBox(GroupBox1, "CheckImage"), "Image", 272, 20, 57, 17);
+    BitBtn2 = captioned(new TBitBtn(GroupBox1, "BitBtn2"), "BackImage", 272, 44, 65, 29);
+    ProBorder1 = place(new TProBorder(GroupBox1, "ProBorder1"), 344, 16, 145, 129);
+    Image1 = place(new TImage(GroupBox1, "Image1"), 346, 18, 141, 125);
+    CheckStretch1 = captioned(new TCheckBox(GroupBox1, "CheckStretch1"), "Stretch", 392, 150, 65, 17);
+
+    GroupBox2 = captioned(new TGroupBox(page, "GroupBox2"), "Position on desktop", 8, 186, 177, 87);
+    GroupBox2->Font().Assign(TFontData{"MS Serif", -11, clBlack, 0});
+    Label1 = label(GroupBox2, "Label1", "Horizontal", 8, 24);
+    ComboBox2 = place(new TComboBox(GroupBox2, "ComboBox2"), 68, 20, 85, 21);
+    ComboBox2->Items().SetStrings({"Right", "Left", "Center"});
+    Label2 = label(GroupBox2, "Label2", "Vertical", 8, 56);
+    ComboBox3 = place(new TComboBox(GroupBox2, "ComboBox3"), 68, 52, 85, 21);
+    ComboBox3->Items().SetStrings({"Up", "Down", "Middle"});
+
+    GroupBox3 = captioned(new TGroupBox(page, "GroupBox3"), "Sections Names", 192, 186, 321, 103);
+    ProLabel1 = new TProLabel(GroupBox3, "ProLabel1");
+    ProLabel1->Font().SetHeight(-13);
+    ProLabel1->SetCaption("To rename Tovra sections, select a name, type new name and click Change button.");
+    ProLabel1->SetBounds(8, 16, 113, 81);
+    Label3 = new TLabel(GroupBox3, "Label3");
+    Label3->Font().Assign(TFontData{"MS Serif", -11, clBlack, fsUnderline});
+    Label3->SetCaption("Select a section:");
+    Label3->SetBounds(120, 16, Label3->Width(), Label3->Height());
+    ComboBox1 = place(new TComboBox(GroupBox3, "ComboBox1"), 199, 14, 114, 19);
+    ComboBox1->Font().SetHeight(-9);
+    ComboBox1->Items().SetStrings({DefaultSections.begin(), DefaultSections.end()});
+    Label4 = new TLabel(GroupBox3, "Label4");
+    Label4->Font().SetStyle(fsUnderline);
+    Label4->SetCaption("Type a new name:");
+    Label4->SetBounds(120, 46, Label4->Width(), Label4->Height());
+    Edit1 = place(new TEdit(GroupBox3, "Edit1"), 199, 43, 114, 20);
+    Edit1->Font().SetHeight(-9);
+    Label5 = new TLabel(GroupBox3, "Label5");
+    Label5->Font().SetStyle(fsUnderline);
+    Label5->SetCaption("Click the button:");
+    Label5->SetBounds(120, 76, Label5->Width(), Label5->Height());
+    ChangeBtn = captioned(new TButton(GroupBox3, "ChangeBtn"), "Change", 200, 72, 114, 22);
+
+    GroupBox4 = captioned(new TGroupBox(page, "GroupBox4"), "Change Tovra Directory", 8, 280, 177, 57);
+    EditDir = place(new TEdit(GroupBox4, "EditDir"), 8, 24, 121, 25);
+    SpeedButton1 = place(new TSpeedButton(GroupBox4, "SpeedButton1"), 144, 24, 25, 25);
+    SpeedButton1->Glyph().SetImage(folderGlyph());
+
+    CheckSmall = captioned(new TCheckBox(page, "CheckSmall"), "Small Bar On Use", 224, 296, 97, 17);
+    CheckMin = captioned(new TCheckBox(page, "CheckMin"), "Minimize On Use", 368, 296, 97, 17);
+    CheckResize = captioned(new TCheckBox(page, "CheckResize"), "Authomatic Resize", 224, 320, 97, 17);
+    CheckResize->SetChecked(true);
+    CheckOnTop = captioned(new TCheckBox(page, "CheckOnTop"), "Stay On Top", 368, 320, 89, 17);
+}
+
+void TCfgFrm::buildSlotPages()
+{
+    for (int n = 1; n <= 100; ++n) {
+        const int k = (n - 1) / 10 + 1;     // page of slot n
+        const int pos = n - (k - 1) * 10;   // 1..10 on its page
+        const int left = pos <= 5 ? 8 : 272;
+        const int top = 8 + 64 * ((pos - 1) % 5);
+        const std::string num = std::to_string(n);
+
+        TGroupBox* box = new TGroupBox(TabbedNotebook1->Page(k), "SlotBox" + num);
+        captioned(box, "Button " + num, left, top, 233, 57);
+        label(box, "CapLabel" + num, "Edit Caption", 8, 14);
+        label(box, "ProgLabel" + num, "Edit Program", 92, 14);
+        slotBox[n] = box;
+        EditCap[n] = place(new TEdit(box, "EditCap" + num), 8, 32, 69, 20);
+        EditProg[n] = place(new TEdit(box, "EditProg" + num), 92, 32, 69, 20);
+        BrowseBt[n] = captioned(new TButton(box, "BrowseBt" + num), "Browse", 176, 32, 40, 20);
+        BrowseBt[n]->SetTag(pos);
+    }
+}
+
+void TCfgFrm::FormCreate(TObject* /*Sender*/)
+{
+    // A missing or unreadable names file is reported and the built-in names
+    // stay, so that the settings are still loaded: every later save writes
+    // all slot fields.
+    try {
+        ComboBox1->Items().LoadFromFile("Items.txt");
+    } catch (const Exception& E) {
+        ShowException(E);
+    }
+    ComboBox1->SetItemIndex(0);
+    for (int n = 1; n <= 100; ++n)
+        TheCaptions[n] = EditCap[n];
+    for (int n = 1; n <= 100; ++n)
+        ThePrograms[n] = EditProg[n];
+    BarFrm->ComboBox1Change(this);
+}
+
+void TCfgFrm::FormActivate(TObject* /*Sender*/)
+{
+    // Turn to the page of the bar's section; with no section, stay.
+    const int s = BarFrm->ComboBox1->ItemIndex();
+    if (s >= 0 && s <= 9) {
+        ComboBox1->SetItemIndex(s);
+        TabbedNotebook1->SetPageIndex(s + 1);
+    }
+}
+
+void TCfgFrm::BrowseBtAllClick(TObject* Sender)
+{
+    // slot = section x 10 + Tag, section = page - 1
+    const int ix = (TabbedNotebook1->PageIndex() - 1) * 10 + static_cast<TComponent*>(Sender)->Tag();
+    DoSelectExecDialog(ix);
+}
+
+void TCfgFrm::DoSelectExecDialog(int ix)
+{
+    // The dialog starts from the stored command line, not the field's text.
+    OpenDialog1->FileName = CutUtf8(Programs.at(ix), kDialogFileNameMax);
+    if (OpenDialog1->Execute())
+        ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
+}
+
+void TCfgFrm::SpeedButton1Click(TObject* /*Sender*/)
+{
+    if (SelDirDialog->Execute())
+        EditDir->SetText(SelDirDialog->Directory);
+}
+
+void TCfgFrm::CloseBtClick(TObject* /*Sender*/)
+{
+    Close();
+}
+
+void TCfgFrm::SaveBtClick(TObject* /*Sender*/)
+{
+    BarFrm->ComboBox1Change(this);
+}
+
+void TCfgFrm::SavecloseBtClick(TObject* /*Sender*/)
+{
+    BarFrm->ComboBox1Change(this);
+    Close();
+}

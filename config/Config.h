@@ -1,0 +1,108 @@
+#pragma once
+// Unit Config: the configuration window.
+//
+// Its controls are the one live home of every setting while the program
+// runs: the bar reads CheckUppercase, CheckResize, CheckSmall, CheckMin,
+// ComboBox3, EditDir and TabbedNotebook1 at the moment it acts, so a change
+// there takes effect at once; the slot editors reach the launch table only
+// through SaveConfig.
+//
+// Pages: 0 "Main" (the settings), 1 to 10 "Section 1" to "Section 10"; page
+// k edits slots (k - 1) x 10 + 1 to k x 10, the slots of section k - 1.
+
+#include "platform/Vcl.h"
+
+#include <array>
+#include <string>
+
+class TCfgFrm : public TForm {
+public:
+    explicit TCfgFrm(TApplication& App);
+
+    TTabbedNotebook* TabbedNotebook1{};
+
+    // "Main" page, group "Background".
+    TGroupBox* GroupBox1{};
+    TButton* BackColBt{};
+    TEdit* EditCol{};       // colour of the bar's title area, as its background
+    TButton* BtBaclColBt{};
+    TEdit* EditCol2{};      // colour of the bar's button area
+    TButton* ButColBt{};
+    TEdit* EditCol3{};      // face colour of the bar's buttons
+    TButton* ScBtCar{};
+    TEdit* EditFont1{};     // font of the bar's buttons, as its own font
+    TButton* DefaultBt{};
+    TCheckBox* CheckUppercase{};
+    TProPanel* ProPanel1{};
+    TCheckBox* CheckImage{};
+    TBitBtn* BitBtn2{};
+    TProBorder* ProBorder1{};
+    TImage* Image1{};       // preview of the background picture
+    TCheckBox* CheckStretch1{};
+    // Group "Position on desktop".
+    TGroupBox* GroupBox2{};
+    TLabel* Label1{};
+    TComboBox* ComboBox2{}; // "Right", "Left", "Center"
+    TLabel* Label2{};
+    TComboBox* ComboBox3{}; // "Up", "Down", "Middle"
+    // Group "Sections Names".
+    TGroupBox* GroupBox3{};
+    TProLabel* ProLabel1{};
+    TLabel* Label3{};
+    TComboBox* ComboBox1{}; // the section names, from "Items.txt"
+    TLabel* Label4{};
+    TEdit* Edit1{};
+    TLabel* Label5{};
+    TButton* ChangeBtn{};
+    // Group "Change Tovra Directory".
+    TGroupBox* GroupBox4{};
+    TEdit* EditDir{};       // the program's folder; empty: not set up yet
+    TSpeedButton* SpeedButton1{};
+    // Options the bar reads after a launch and on activation.
+    TCheckBox* CheckSmall{};
+    TCheckBox* CheckMin{};
+    TCheckBox* CheckResize{};
+    TCheckBox* CheckOnTop{};
+
+    TButton* CloseBt{};
+    TButton* SaveBt{};
+    TButton* SavecloseBt{};
+
+    // Non-visual components.
+    TOpenDialog* OpenDialog1{};      // Browse: a program file
+    TOpenDialog* OpenDialog2{};      // its FileName is the background picture
+    TColorDialog* ColorDialog{};
+    TColorDialog* ColorDialog2{};
+    TColorDialog* ColorDialog3{};
+    TFontDialog* FontDialog1{};
+    TProSelDirDialog* SelDirDialog{}; // its Directory is the "Dir" setting
+
+    // The slot editors of the section pages, as designed: EditCap1 ..
+    // EditCap100, EditProg1 .. EditProg100, BrowseBt1 .. BrowseBt100 (entry 0
+    // unused). BrowseBt n has the Tag n - (page - 1) x 10, 1 to 10.
+    std::array<TGroupBox*, 101> slotBox{};
+    std::array<TEdit*, 101> EditCap{};
+    std::array<TEdit*, 101> EditProg{};
+    std::array<TButton*, 101> BrowseBt{};
+
+    // Set by FormCreate: the caption and command-line field of slot n.
+    std::array<TEdit*, 101> TheCaptions{};
+    std::array<TEdit*, 101> ThePrograms{};
+
+private:
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void BrowseBtAllClick(TObject* Sender);  // slot from the page and the Sender's Tag
+    void DoSelectExecDialog(int ix);
+    void SpeedButton1Click(TObject* Sender);
+    void CloseBtClick(TObject* Sender);
+    void SaveBtClick(TObject* Sender);
+    void SavecloseBtClick(TObject* Sender);
+
+    void buildMainPage();
+    void buildSlotPages();
+};
+
+// The folder that holds the running program (the executable's folder,
+// without a trailing "/").
+std::string programFolder();
