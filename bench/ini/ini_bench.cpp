@@ -9,9 +9,10 @@
 //   ini_bench child WORKLOAD LIB FILE SECTIONS KEYS SEED [WORKFILE]
 //       one measurement; prints "RESULT name=value ..." on success.
 //
-// Each child times its workload with the monotonic clock; the parent reads
-// the child's peak resident set (ru_maxrss) from wait4, so the memory figure
-// is the whole process's: program, libraries and the loaded file.
+// Each child times its workload with the monotonic clock and reports its
+// peak resident set (VmHWM), so the memory figure is the whole process's:
+// program, libraries and the loaded file. (The parent falls back to the
+// child's ru_maxrss from wait4, which never reads below the parent's own.)
 #include "BareDriver.h"
 #include "IniDrivers.h"
 #include "IniModel.h"
@@ -162,8 +163,22 @@ std::vector<std::pair<int, int>> changedValues(const IniModel& m)
     return all;
 }
 
-std::string result(const std::map<std::string, double>& v)
+// Peak resident set of this process image, in KiB: VmHWM counts from the
+// exec on, whereas ru_maxrss also keeps the high-water mark of the image
+// before the exec, which the parent shares until then.
+double peakRssKiB()
 {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr);
+    return NAN;
+}
+
+std::string result(std::map<std::string, double> v)
+{
+    v["peak_rss_kib"] = peakRssKiB();
     std::ostringstream os;
     os << "RESULT";
     for (const auto& [k, x] : v)
@@ -440,6 +455,11 @@ ChildRun runChild(const std::vector<std::string>& args)
                     run.values[tok.substr(0, eq)] = std::strtod(tok.c_str() + eq + 1, nullptr);
             }
             run.ok = true;
+            if (auto it = run.values.find("peak_rss_kib"); it != run.values.end()
+                && !std::isnan(it->second)) {
+                run.maxRssMiB = it->second / 1024.0;
+                run.values.erase(it);
+            }
         } else if (line.rfind("ERROR ", 0) == 0) {
             run.error = line.substr(6);
         }
@@ -661,7 +681,7 @@ private:
     {
         std::ostringstream o;
         o << "Medians of " << opt.reps << " runs, each a fresh process. "
-          << "Peak RSS is the process's ru_maxrss; an empty child process peaks at "
+          << "Peak RSS is the child process's VmHWM; an empty child process peaks at "
           << fmt("%.1f", median(rssOf("none", "none", files[0].id))) << " MiB.\n\n";
 
         if (opt.wants("load")) {
