@@ -12,13 +12,12 @@
 
 namespace {
 
-// A glyph image with the colour of its lower left pixel made transparent.
-QPixmap Transparent(const QImage& Image)
+// A glyph image with the key colour made transparent.
+QPixmap Transparent(const QImage& Image, QRgb key)
 {
     if (Image.isNull())
         return {};
     QImage img = Image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = img.pixel(0, img.height() - 1);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
@@ -57,10 +56,12 @@ void TSpeedButton::GlyphChanged()
         return;
     }
     const int w = img.width() / FNumGlyphs;
+    // The whole glyph's lower left pixel gives the transparent colour.
+    const QRgb key = img.convertToFormat(QImage::Format_ARGB32).pixel(0, img.height() - 1);
     QIcon icon;
-    icon.addPixmap(Transparent(img.copy(0, 0, w, img.height())), QIcon::Normal);
+    icon.addPixmap(Transparent(img.copy(0, 0, w, img.height()), key), QIcon::Normal);
     if (FNumGlyphs >= 2)
-        icon.addPixmap(Transparent(img.copy(w, 0, w, img.height())), QIcon::Disabled);
+        icon.addPixmap(Transparent(img.copy(w, 0, w, img.height()), key), QIcon::Disabled);
     b->setIcon(icon);
     b->setIconSize(QSize(w, img.height()));
 }

@@ -155,27 +155,3 @@ void TStrings::CheckIndex(int Index, int Limit) const
     if (Index < 0 || Index >= Limit)
         throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
-
-std::string TStringList::Strings(int Index) const
-{
-    CheckIndex(Index, Count());
-    return FLines[static_cast<size_t>(Index)];
-}
-
-void TStringList::Put(int Index, const std::string& S)
-{
-    CheckIndex(Index, Count());
-    FLines[static_cast<size_t>(Index)] = S;
-}
-
-void TStringList::Insert(int Index, const std::string& S)
-{
-    CheckIndex(Index, Count() + 1);
-    FLines.insert(FLines.begin() + Index, S);
-}
-
-void TStringList::Delete(int Index)
-{
-    CheckIndex(Index, Count());
-    FLines.erase(FLines.begin() + Index);
-}

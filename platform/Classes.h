@@ -86,19 +86,3 @@ public:
 protected:
     void CheckIndex(int Index, int Limit) const;
 };
-
-class TStringList : public TStrings {
-public:
-    TStringList() = default;
-    explicit TStringList(std::vector<std::string> Lines) : FLines(std::move(Lines)) {}
-    int Count() const override { return static_cast<int>(FLines.size()); }
-    std::string Strings(int Index) const override;
-    void Put(int Index, const std::string& S) override;
-    void Insert(int Index, const std::string& S) override;
-    void Delete(int Index) override;
-    void Clear() override { FLines.clear(); }
-    void SetStrings(const std::vector<std::string>& Lines) override { FLines = Lines; }
-
-private:
-    std::vector<std::string> FLines;
-};

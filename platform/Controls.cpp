@@ -86,6 +86,8 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
     FWidget->setGeometry(Left, Top, std::max(0, Width), std::max(0, Height));
     if (FParent && FAlign != alNone)
         FParent->Realign();
+    // A hidden widget hears of its new size only when shown: lay out now.
+    Realign();
 }
 
 int TControl::ClientWidth() const { return ClientWidget()->width(); }
@@ -108,7 +110,10 @@ void TControl::Realign()
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* c = dynamic_cast<TControl*>(Components(i)); c && c->FParent == this && c->Visible())
             children.push_back(c);
-    auto place = [](TControl* c, const QRect& g) { c->FWidget->setGeometry(g); };
+    auto place = [](TControl* c, const QRect& g) {
+        c->FWidget->setGeometry(g);
+        c->Realign();
+    };
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
         for (TControl* c : children) {
             if (c->FAlign != a)

@@ -123,6 +123,7 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
         // A window the user cannot size keeps the size the program gives it.
         w->setFixedSize(client);
     }
+    Realign();
     FLeft = Left;
     FTop = Top;
     FWidth = Width;

@@ -1,0 +1,490 @@
+// The platform layer: text-file lines, combo boxes, the dispatch point,
+// forms and the application object, glyphs, colours, the help viewer.
+
+#include "platform/Vcl.h"
+
+#include <QAbstractEventDispatcher>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& Path, const std::string& Bytes)
+{
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out << Bytes;
+}
+
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FDir = fs::temp_directory_path() /
+               ("tovra-layer-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+        FApp = std::make_unique<TApplication>();
+    }
+    void TearDown() override
+    {
+        FApp.reset();
+        fs::remove_all(FDir);
+    }
+    TDialogRecorder FRec;
+    std::unique_ptr<TApplication> FApp;
+    fs::path FDir;
+};
+
+// ---- text file lines
+
+struct LinesCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+const LinesCase kLines[] = {
+    {"Empty", "", {}},
+    {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+    {"LoneCr", "a\rb\r", {"a", "b"}},
+    {"LoneLf", "a\nb\n", {"a", "b"}},
+    {"LastLineWithoutEnd", "a\r\nb", {"a", "b"}},
+    {"EmptyLinesKept", "a\r\n\r\n\n\rb", {"a", "", "", "", "b"}},
+    {"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+    {"CtrlZEndsTheText", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
+    {"TabsBelongToTheLine", "a\tb \r\n", {"a\tb "}},
+    {"CutAt255", std::string(300, 'x') + "\r\ny", {std::string(255, 'x'), "y"}},
+    {"CutNeverSplitsUtf8", std::string(254, 'x') + "\xc3\xa9" "z", {std::string(254, 'x')}},
+};
+
+class TextLines : public ::testing::TestWithParam<LinesCase> {};
+
+} // namespace
+
+TEST_P(TextLines, SplitByTheLineRules) { EXPECT_EQ(SplitTextLines(GetParam().text), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(Rules, TextLines, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- combo boxes
+
+TEST_F(LayerTest, ComboItemsLoadAndSaveTheirBytesWithCrLf)
+{
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    writeFile(FDir / "in.txt", "caf\xe9\nsecond\rthird");
+    box.Items().LoadFromFile((FDir / "in.txt").string());
+    ASSERT_EQ(box.Items().Count(), 3);
+    // A byte that is no UTF-8 is shown replaced but kept as it was.
+    EXPECT_EQ(box.Items().Strings(0), "caf\xe9");
+    EXPECT_EQ(box.ItemIndex(), -1);
+    box.Items().SaveToFile((FDir / "out.txt").string());
+    EXPECT_EQ(readFile(FDir / "out.txt"), "caf\xe9\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(LayerTest, ComboItemsMissingFileRaisesOpenErrorAndKeepsTheList)
+{
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    box.Items().Add("kept");
+    const fs::path missing = FDir / "none.txt";
+    try {
+        box.Items().LoadFromFile(missing.string());
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), ("Cannot open file " + missing.string()).c_str());
+    }
+    EXPECT_EQ(box.Items().Count(), 1);
+    EXPECT_THROW(box.Items().LoadFromFile(FDir.string()), EFOpenError);
+    EXPECT_THROW(box.Items().SaveToFile((FDir / "no" / "x.txt").string()), EFCreateError);
+    EXPECT_THROW(box.Items().Strings(1), EStringListError);
+}
+
+TEST_F(LayerTest, ComboUserSelectionFiresClickThenChangeAndProgramChangesNothing)
+{
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    std::vector<std::string> events;
+    box.OnClick = [&](TObject*) { events.push_back("click " + std::to_string(box.ItemIndex())); };
+    box.OnChange = [&](TObject*) { events.push_back("change"); };
+    box.Items().SetStrings({"a", "b", "c"});
+    box.SetItemIndex(0);
+    box.Items().Insert(0, "z");
+    box.Items().Delete(0);
+    box.SetItemIndex(7);
+    EXPECT_EQ(box.ItemIndex(), -1);
+    EXPECT_TRUE(events.empty());
+
+    box.SetItemIndex(0);
+    QTest::keyClick(box.Widget(), Qt::Key_Down);
+    EXPECT_EQ(events, (std::vector<std::string>{"click 1", "change"}));
+}
+
+// ---- the dispatch point
+
+TEST_F(LayerTest, DispatchShowsAnyEscapingErrorAndTheProgramGoesOn)
+{
+    TForm form(*FApp, "Form");
+    TButton button(&form, "Button");
+    int after = 0;
+    button.OnClick = [&](TObject*) { throw EInOutError(5, "I/O error 5"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    button.OnClick = [&](TObject*) { throw std::runtime_error("plain"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    button.OnClick = [&](TObject*) { ++after; };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    EXPECT_EQ(FRec.Errors, (std::vector<std::string>{"I/O error 5", "plain"}));
+    EXPECT_EQ(FRec.ErrorTitles.at(0), "Tovra");
+    EXPECT_EQ(after, 1);
+}
+
+// ---- forms and the application
+
+namespace {
+
+struct Log {
+    std::vector<std::string> events;
+};
+Log* TheLog = nullptr;
+
+class TFirst : public TForm {
+public:
+    explicit TFirst(TApplication& App);
+};
+class TSecond : public TForm {
+public:
+    explicit TSecond(TApplication& App);
+};
+TFirst* First = nullptr;
+TSecond* Second = nullptr;
+
+TFirst::TFirst(TApplication& App) : TForm(App, "First")
+{
+    OnCreate = [](TObject* s) {
+        TheLog->events.push_back(std::string("create First, ref ") + (s == First ? "set" : "unset"));
+        throw Exception("create failed");
+    };
+    OnDestroy = [](TObject*) {
+        TheLog->events.push_back(std::string("destroy First, Second ") + (Second ? "alive" : "gone"));
+    };
+}
+
+TSecond::TSecond(TApplication& App) : TForm(App, "Second")
+{
+    OnCreate = [](TObject* s) { TheLog->events.push_back(s == Second ? "create Second, ref set" : "?"); };
+    OnDestroy = [](TObject*) { TheLog->events.push_back("destroy Second"); };
+}
+
+} // namespace
+
+TEST_F(LayerTest, FormsAreCreatedInOrderAndDestroyedInReverse)
+{
+    Log log;
+    TheLog = &log;
+    FApp->CreateForm(First);
+    FApp->CreateForm(Second);
+    EXPECT_EQ(FApp->MainForm(), First);
+    // The error in First's creation handler was shown; start-up went on.
+    EXPECT_EQ(FRec.Errors, std::vector<std::string>{"create failed"});
+    FApp->DestroyForms();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"create First, ref set", "create Second, ref set",
+                                                    "destroy Second", "destroy First, Second gone"}));
+    EXPECT_EQ(First, nullptr);
+    EXPECT_EQ(Second, nullptr);
+    TheLog = nullptr;
+}
+
+TEST_F(LayerTest, FormGeometryIsTheOuterWindowLessTheDesignFrame)
+{
+    TForm form(*FApp, "Form");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(341, 48, 128, 270);
+    EXPECT_EQ(form.Width(), 128);
+    EXPECT_EQ(form.Height(), 270);
+    EXPECT_EQ(form.ClientWidth(), 120);
+    EXPECT_EQ(form.ClientHeight(), 242);
+    EXPECT_EQ(form.Left(), 341);
+    EXPECT_EQ(form.Top(), 48);
+    form.SetClientHeight(50);
+    EXPECT_EQ(form.Height(), 78);
+
+    // An aligned panel follows the client area.
+    TPanel top(&form, "Top");
+    top.SetBounds(0, 0, 10, 20);
+    top.SetAlign(alTop);
+    TPanel rest(&form, "Rest");
+    rest.SetAlign(alClient);
+    form.SetHeight(270);
+    EXPECT_EQ(top.Width(), 120);
+    EXPECT_EQ(rest.Top(), 20);
+    EXPECT_EQ(rest.Height(), 222);
+}
+
+TEST_F(LayerTest, ClosingTheMainFormEndsTheLoopOthersOnlyHide)
+{
+    TForm* main = nullptr;
+    TForm* other = nullptr;
+    struct TMain : TForm {
+        explicit TMain(TApplication& A) : TForm(A, "Main") {}
+    };
+    TMain* m = nullptr;
+    TMain* o = nullptr;
+    FApp->CreateForm(m);
+    FApp->CreateForm(o);
+    main = m;
+    other = o;
+    other->Show();
+    other->Close();
+    EXPECT_FALSE(other->Visible());
+    EXPECT_FALSE(FApp->Terminated());
+    QTimer::singleShot(0, [&] { main->Widget()->close(); });
+    FApp->Run(); // returns once the main window is closed from outside
+    EXPECT_TRUE(FApp->Terminated());
+    EXPECT_EQ(FApp->FormCount(), 2);
+}
+
+TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedOne)
+{
+    TForm form(*FApp, "Form");
+    TEdit edit(&form, "Edit");
+    TButton save(&form, "Save");
+    TButton other(&form, "Other");
+    save.SetDefault(true);
+    std::vector<std::string> pressed;
+    save.OnClick = [&](TObject*) { pressed.push_back("save"); };
+    other.OnClick = [&](TObject*) { pressed.push_back("other"); };
+    form.Show();
+    edit.SetFocus();
+    QTest::keyClick(edit.Widget(), Qt::Key_Return);
+    other.SetFocus();
+    QTest::keyClick(other.Widget(), Qt::Key_Return);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"save", "other"}));
+}
+
+TEST_F(LayerTest, EditGivesBackTheBytesTheProgramSet)
+{
+    TForm form(*FApp, "Form");
+    TEdit edit(&form, "Edit");
+    edit.SetText("\xe9t\xe9");
+    EXPECT_EQ(edit.Text(), "\xe9t\xe9");
+    static_cast<QLineEdit*>(edit.Widget())->setText(QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(edit.Text(), "\xc3\xa9t\xc3\xa9");
+}
+
+TEST_F(LayerTest, IdleRunsOncePerEmptiedQueueEvenWhenNotDone)
+{
+    int passes = 0;
+    FApp->OnIdle = [&](TObject*, bool& Done) {
+        ++passes;
+        Done = false; // asks for more; the loop sleeps all the same
+    };
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GE(passes, 1);
+    EXPECT_LT(passes, 50);
+
+    // An error in the idle handler is shown once per pass, not in a storm.
+    passes = 0;
+    FApp->OnIdle = [&](TObject*, bool&) {
+        ++passes;
+        throw Exception("idle failed");
+    };
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(FRec.Errors.size(), static_cast<size_t>(passes));
+    EXPECT_LT(passes, 50);
+}
+
+TEST_F(LayerTest, ApplicationActivationFiresItsEvents)
+{
+    std::vector<std::string> events;
+    FApp->OnActivate = [&](TObject*) { events.push_back("activate"); };
+    FApp->OnDeactivate = [&](TObject*) { events.push_back("deactivate"); };
+    FApp->Activate();
+    FApp->Deactivate();
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate"}));
+}
+
+TEST_F(LayerTest, FormActivationFiresOncePerActivation)
+{
+    TForm form(*FApp, "Form");
+    int activations = 0;
+    form.OnActivate = [&](TObject*) { ++activations; };
+    form.Show();
+    form.SetActivated(true); // the window system's report of the same activation
+    EXPECT_EQ(activations, 1);
+    form.SetActivated(false);
+    form.BringToFront();
+    EXPECT_EQ(activations, 2);
+}
+
+// ---- glyphs and pictures
+
+TEST_F(LayerTest, SpeedButtonShowsTheLeftHalfAndTheRightHalfWhenDisabled)
+{
+    // Left half red, right half blue; the lower left pixel olive (transparent).
+    QImage img(32, 16, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            img.setPixel(x, y, qRgb(0, 0, 255));
+    img.setPixel(0, 15, qRgb(128, 128, 0));
+    ASSERT_TRUE(img.save(QString::fromStdString((FDir / "g.bmp").string()), "BMP"));
+
+    TForm form(*FApp, "Form");
+    TSpeedButton b(&form, "B");
+    b.Glyph().LoadFromFile((FDir / "g.bmp").string());
+    b.SetNumGlyphs(2);
+    const QIcon icon = static_cast<QToolButton*>(b.Widget())->icon();
+    const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    EXPECT_EQ(normal.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(disabled.pixelColor(5, 5), QColor(0, 0, 255));
+    EXPECT_EQ(normal.pixelColor(0, 15).alpha(), 0);
+}
+
+TEST_F(LayerTest, PictureLoadErrorsKeepThePicture)
+{
+    TBitmap bmp;
+    bmp.SetImage(QImage(4, 4, QImage::Format_RGB32));
+    const fs::path missing = FDir / "missing.bmp";
+    try {
+        bmp.LoadFromFile(missing.string());
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), ("Cannot open file " + missing.string()).c_str());
+    }
+    writeFile(FDir / "bad.bmp", "not a bitmap");
+    try {
+        bmp.LoadFromFile((FDir / "bad.bmp").string());
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(bmp.Width(), 4);
+
+    TPicture pic;
+    try {
+        pic.LoadFromFile((FDir / "x.gif").string());
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Unknown picture file extension (.gif)");
+    }
+    EXPECT_THROW(pic.LoadFromFile(""), EInvalidGraphic);
+    EXPECT_TRUE(pic.Empty());
+}
+
+// ---- colours, strings, shell, help
+
+TEST(Colours, SystemColoursComeFromOneFixedTable)
+{
+    EXPECT_EQ(ColorToRGB(clBtnFace), 0xC0C0C0);
+    EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFF);
+    EXPECT_EQ(ColorToRGB(clBtnHighlight), 0xFFFFFF);
+    EXPECT_EQ(ColorToRGB(-22), clBlack);
+    EXPECT_EQ(ColorToRGB(0x7F0000FF), 0x0000FF);
+    EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(ToQColor(clTeal), QColor(0, 128, 128));
+    EXPECT_EQ(FromQColor(QColor(0, 128, 128)), clTeal);
+}
+
+TEST(Strings, CaseRulesTouchOnlyAToZ)
+{
+    EXPECT_EQ(UpperCase("abz \xc3\xa9 {}"), "ABZ \xc3\xa9 {}");
+    EXPECT_EQ(lstrcmpi("Config.PROG", "config.prog"), 0);
+    EXPECT_LT(lstrcmpi("a", "B"), 0);
+    EXPECT_NE(lstrcmpi("\xc3\xa9", "\xc3\x89"), 0);
+    EXPECT_EQ(CutUtf8("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(CutUtf8("ab\xc3\xa9", 4), "ab\xc3\xa9");
+}
+
+TEST_F(LayerTest, ShellOpenHandsTheTargetToTheDesktop)
+{
+    EXPECT_GT(ShellExecute(nullptr, "open", "mailto: someone@example.org", "", "", SW_SHOW), 32);
+    EXPECT_GT(ShellExecute(nullptr, "open", "https://example.org/a b", "", "", SW_SHOW), 32);
+    EXPECT_EQ(ShellExecute(nullptr, "print", "x", "", "", SW_SHOW), 0);
+    EXPECT_EQ(FRec.ShellTargets,
+              (std::vector<std::string>{"mailto:someone@example.org", "https://example.org/a b"}));
+}
+
+TEST_F(LayerTest, HelpViewerShowsTheFileAndClosesOnQuit)
+{
+    writeFile(FDir / "HELP.HLP", "How to use it.\n");
+    FApp->SetHelpFile((FDir / "HELP.HLP").string());
+    FApp->HelpCommand(HELP_INDEX, 0);
+    ASSERT_NE(FApp->HelpWindow(), nullptr);
+    auto* text = FApp->HelpWindow()->findChild<QPlainTextEdit*>("HelpText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText().toStdString(), "How to use it.\n");
+
+    FApp->SetHelpFile((FDir / "gone.hlp").string());
+    FApp->HelpCommand(HELP_INDEX, 0);
+    EXPECT_NE(text->toPlainText().indexOf("Cannot open the help file"), -1);
+    EXPECT_TRUE(FRec.Errors.empty());
+
+    FApp->HelpCommand(HELP_QUIT, 0);
+    EXPECT_EQ(FApp->HelpWindow(), nullptr);
+}
+
+TEST_F(LayerTest, NotebookTurnsPagesByItsTabs)
+{
+    TForm form(*FApp, "Form");
+    TTabbedNotebook nb(&form, "Notebook");
+    nb.SetBounds(0, 0, 553, 417);
+    nb.SetTabsPerRow(4);
+    std::vector<std::string> pages{"Main"};
+    for (int i = 1; i <= 10; ++i)
+        pages.push_back("Section " + std::to_string(i));
+    nb.SetPages(pages);
+    ASSERT_EQ(nb.PageCount(), 11);
+    EXPECT_EQ(nb.PageIndex(), 0);
+    int clicks = 0;
+    nb.OnClick = [&](TObject*) { ++clicks; };
+    nb.SetPageIndex(3);
+    EXPECT_EQ(clicks, 0);
+    form.Show();
+    QTest::mouseClick(nb.Tab(10), Qt::LeftButton);
+    EXPECT_EQ(nb.PageIndex(), 10);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(nb.Page(10)->Widget()->isVisible());
+    EXPECT_FALSE(nb.Page(3)->Widget()->isVisible());
+    // Three rows of four tabs at most.
+    EXPECT_EQ(nb.Page(0)->Top(), 3 * nb.Tab(0)->height());
+}
+
+TEST_F(LayerTest, SpinArrowsFireTheirSteps)
+{
+    TForm form(*FApp, "Form");
+    TSpinButton spin(&form, "Spin");
+    spin.SetBounds(0, 0, 17, 180);
+    std::vector<std::string> steps;
+    spin.OnUpClick = [&](TObject*) { steps.push_back("up"); };
+    spin.OnDownClick = [&](TObject*) { steps.push_back("down"); };
+    form.Show();
+    QTest::mouseClick(spin.UpButton(), Qt::LeftButton);
+    QTest::mouseClick(spin.DownButton(), Qt::LeftButton);
+    EXPECT_EQ(steps, (std::vector<std::string>{"up", "down"}));
+    EXPECT_EQ(spin.UpButton()->height() + spin.DownButton()->height(), 180);
+}
