@@ -971,14 +971,17 @@ namespace {
 // Buffered writer of the new file; every failure raises EInOutError.
 class TFileWriter {
 public:
-    explicit TFileWriter(int Fd) : FFd(Fd), FBuf(new char[WriteBufferSize]) {}
+    TFileWriter(int Fd, size_t Total)
+        : FFd(Fd), FSize(std::max<size_t>(1, std::min(Total, WriteBufferSize))), FBuf(new char[FSize])
+    {
+    }
 
     void Put(std::string_view S)
     {
         while (!S.empty()) {
-            if (FUsed == WriteBufferSize)
+            if (FUsed == FSize)
                 Flush();
-            const size_t n = std::min(S.size(), WriteBufferSize - FUsed);
+            const size_t n = std::min(S.size(), FSize - FUsed);
             std::memcpy(FBuf.get() + FUsed, S.data(), n);
             FUsed += n;
             S.remove_prefix(n);
@@ -1004,6 +1007,7 @@ public:
 
 private:
     int FFd;
+    size_t FSize;
     std::unique_ptr<char[]> FBuf;
     size_t FUsed = 0;
 };
@@ -1088,7 +1092,16 @@ void TBigIniFile::FlushFile()
                 if (::fchown(file.Fd, old.st_uid, old.st_gid) != 0) {
                 }
             }
-            TFileWriter out(file.Fd);
+            size_t total = 0; // the buffer need not be bigger than the file
+            for (int i = 0, n = FSectionList->Count(); i < n && total < WriteBufferSize; ++i) {
+                TStringList* lines = FSectionList->GetSectionItems(i);
+                if (!lines || lines->Count() == 0)
+                    continue;
+                total += FSectionList->StringView(i).size() + 6;
+                for (int j = 0, m = lines->Count(); j < m; ++j)
+                    total += lines->StringView(j).size() + 2;
+            }
+            TFileWriter out(file.Fd, total);
             for (int i = 0, n = FSectionList->Count(); i < n; ++i) {
                 TStringList* lines = FSectionList->GetSectionItems(i);
                 if (!lines || lines->Count() == 0)
