@@ -762,7 +762,7 @@ private:
                     t[i] = s && s->ok() ? s->med("total_ms") : NAN;
                     o << (s && s->ok() ? fmt("%.2f", t[i]) : cellOr(s, "")) << " | ";
                 }
-                o << fmt("%.1f", t[1] / t[0]) << " | " << fmt("%.1f", t[2] / t[1]) << " |\n";
+                o << fmt("%.2f", t[1] / t[0]) << " | " << fmt("%.2f", t[2] / t[1]) << " |\n";
             }
             o << "\n";
         }
@@ -825,8 +825,8 @@ private:
             for (int i = 0; i < 3; ++i)
                 t[i] = med("scale", "tovra", files[size_t(3 + i)].id, "total_ms");
             double r1 = t[1] / t[0], r2 = t[2] / t[1];
-            o << "| 10x the sections costs at most 12x the time | " << fmt("%.1f", r1) << "x, "
-              << fmt("%.1f", r2) << "x | " << yesNo(r1 <= 12 && r2 <= 12) << " |\n";
+            o << "| 10x the sections costs at most 12x the time | " << fmt("%.2f", r1) << "x, "
+              << fmt("%.2f", r2) << "x | " << yesNo(r1 <= 12 && r2 <= 12) << " |\n";
         }
         return o.str();
     }
