@@ -1,0 +1,52 @@
+// The About box.
+
+#include "BarTestEnv.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+TEST_F(BarTest, AboutBoxOpensCentredWithOkFocusedAndEnterClosesIt)
+{
+    openWindows();
+    SetDialogHost(nullptr); // the real modal loop
+    bool focused = false;
+    QPoint pos;
+    QTimer::singleShot(50, [&] {
+        focused = AboutBox->OKButton->Focused();
+        pos = AboutBox->Widget()->pos();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AboutBox->Widget(),
+                        Qt::Key_Return);
+    });
+    const TModalResult r = AboutBox->ShowModal();
+    SetDialogHost(&FRec);
+    EXPECT_EQ(r, mrOk);
+    EXPECT_TRUE(focused);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(pos.x(), (screen.width() - AboutBox->Width()) / 2);
+    EXPECT_EQ(pos.y(), (screen.height() - AboutBox->Height()) / 2);
+    // Hidden, not destroyed: it opens again.
+    EXPECT_FALSE(AboutBox->Visible());
+    QTimer::singleShot(50, [&] { AboutBox->Close(); });
+    SetDialogHost(nullptr);
+    EXPECT_EQ(AboutBox->ShowModal(), mrCancel);
+    SetDialogHost(&FRec);
+}
+
+TEST_F(BarTest, AboutBoxShowsNameVersionAndHandsLinksToTheDesktop)
+{
+    openWindows();
+    EXPECT_EQ(AboutBox->Caption(), "About");
+    EXPECT_EQ(AboutBox->ClientWidth(), 298);
+    EXPECT_EQ(AboutBox->ClientHeight(), 281);
+    EXPECT_EQ(AboutBox->ProductName->Caption(), "Tovra");
+    EXPECT_EQ(AboutBox->Version->Caption(), "Version 2.0");
+
+    AboutBox->Show();
+    QTest::mouseClick(AboutBox->ProUrlLabel1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(AboutBox->ProUrlLabel2->Widget(), Qt::LeftButton);
+    ASSERT_EQ(FRec.ShellTargets.size(), 2u);
+    EXPECT_EQ(FRec.ShellTargets[0], AboutBox->ProUrlLabel1->Caption());
+    EXPECT_EQ(FRec.ShellTargets[1], "mailto:" + AboutBox->ProUrlLabel2->Caption());
+    EXPECT_TRUE(AboutBox->ProUrlLabel1->Visited());
+}

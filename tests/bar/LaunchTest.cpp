@@ -1,0 +1,170 @@
+// A click on a bar button starts its slot's program in the program's folder
+// and applies the after-launch options.
+
+#include "BarTestEnv.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct AfterLaunchCase {
+    const char* name;
+    bool small;
+    bool minimise;
+    int height;
+    const char* hint;
+    int glyphFileWidth; // "Show.bmp" / "Hide.bmp" are told apart by a marker
+};
+
+const AfterLaunchCase kAfterLaunch[] = {
+    {"Full", false, false, 270, "Hide Bar", 40},
+    {"Small", true, false, 80, "Show Bar", 20},
+    {"FullMinimised", false, true, 270, "Hide Bar", 40},
+    {"SmallMinimised", true, true, 80, "Show Bar", 20},
+};
+
+class AfterLaunch : public BarTest, public ::testing::WithParamInterface<AfterLaunchCase> {};
+
+} // namespace
+
+TEST_P(AfterLaunch, OptionsAreReadAtTheMomentOfTheLaunch)
+{
+    const AfterLaunchCase& c = GetParam();
+    // Marker glyphs: "Hide.bmp" 40 wide, "Show.bmp" 20 wide.
+    writeFile(FDir / "Hide.bmp", readFile(fs::path(TOVRA_RESOURCES) / "InfoBtn.bmp"));
+    writeFile(FDir / "Show.bmp", readFile(fs::path(TOVRA_RESOURCES) / "SetBtn.bmp"));
+    openWindows();
+    BarFrm->Show();
+    fs::create_directories(FDir / "apps");
+    Programs[3] = (FDir / "apps" / "tool").string();
+    BarFrm->ComboBox1Change(nullptr);
+    CfgFrm->CheckSmall->SetChecked(c.small);
+    CfgFrm->CheckMin->SetChecked(c.minimise);
+
+    TWinExecRecorder exec;
+    click(BarFrm->Button3);
+    ASSERT_EQ(exec.Calls.size(), 1u);
+    EXPECT_EQ(exec.Calls[0].CmdLine, Programs[3]);
+    EXPECT_EQ(exec.Calls[0].CmdShow, 5);
+    EXPECT_EQ(exec.Calls[0].Dir, (FDir / "apps").string());
+    EXPECT_EQ(BarFrm->Height(), c.height);
+    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), c.hint);
+    EXPECT_EQ(BarFrm->SwHiBtn->Glyph().Width(), c.glyphFileWidth);
+    EXPECT_EQ(BarFrm->WindowState(), c.minimise ? wsMinimized : wsNormal);
+    EXPECT_TRUE(FRec.Errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, AfterLaunch, ::testing::ValuesIn(kAfterLaunch),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
+{
+    openWindows();
+    Programs[1] = "first";
+    Programs[57] = "fifty-seven";
+    Programs[100] = "hundred";
+    TWinExecRecorder exec;
+    BarFrm->ComboBox1Change(nullptr);
+    click(BarFrm->Button1);
+    BarFrm->ComboBox1->SetItemIndex(5);
+    BarFrm->ComboBox1Change(nullptr);
+    click(BarFrm->Button7);
+    BarFrm->ComboBox1->SetItemIndex(9);
+    BarFrm->ComboBox1Change(nullptr);
+    click(BarFrm->Button10);
+    ASSERT_EQ(exec.Calls.size(), 3u);
+    EXPECT_EQ(exec.Calls[0].CmdLine, "first");
+    EXPECT_EQ(exec.Calls[1].CmdLine, "fifty-seven");
+    EXPECT_EQ(exec.Calls[2].CmdLine, "hundred");
+}
+
+TEST_F(BarTest, EmptySlotStartsNothingAndChangesNothing)
+{
+    openWindows();
+    TWinExecRecorder exec;
+    BarFrm->DoFileExecute(4);
+    EXPECT_TRUE(exec.Calls.empty());
+    EXPECT_EQ(BarFrm->Height(), 78);
+    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
+}
+
+TEST_F(BarTest, StartDirectoryIsTheFolderOfTheProgramWordOnly)
+{
+    openWindows();
+    const fs::path tools = FDir / "my tools";
+    const fs::path docs = FDir / "docs";
+    fs::create_directories(tools);
+    fs::create_directories(docs);
+    TWinExecRecorder exec;
+
+    // Arguments with folders of their own do not count.
+    Programs[1] = "'" + tools.string() + "/edit' " + docs.string() + "/a.txt";
+    BarFrm->DoFileExecute(1);
+    // A program without a folder starts where the last launch left off.
+    Programs[2] = "editor " + docs.string() + "/b.txt";
+    BarFrm->DoFileExecute(2);
+    Programs[3] = docs.string() + "/view";
+    BarFrm->DoFileExecute(3);
+
+    ASSERT_EQ(exec.Calls.size(), 3u);
+    EXPECT_EQ(exec.Calls[0].Dir, tools.string());
+    EXPECT_EQ(exec.Calls[0].CmdLine, Programs[1]);
+    EXPECT_EQ(exec.Calls[1].Dir, tools.string());
+    EXPECT_EQ(exec.Calls[2].Dir, docs.string());
+    EXPECT_EQ(fs::current_path(), docs);
+    EXPECT_TRUE(FRec.Errors.empty());
+}
+
+TEST_F(BarTest, MissingStartFolderIsReportedAndNothingStarts)
+{
+    openWindows();
+    CfgFrm->CheckSmall->SetChecked(true);
+    CfgFrm->CheckMin->SetChecked(true);
+    Programs[5] = (FDir / "gone" / "prog").string() + " arg";
+    BarFrm->ComboBox1Change(nullptr);
+    TWinExecRecorder exec;
+    click(BarFrm->Button5);
+    EXPECT_TRUE(exec.Calls.empty());
+    EXPECT_EQ(FRec.Errors, std::vector<std::string>{"Invalid filename"});
+    EXPECT_EQ(BarFrm->Height(), 78);
+    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
+    EXPECT_EQ(BarFrm->WindowState(), wsNormal);
+    EXPECT_EQ(fs::current_path(), FDir);
+}
+
+TEST_F(BarTest, ClickStartsTheSlotsScriptInItsFolderWithItsArguments)
+{
+    openWindows();
+    const fs::path bin = FDir / "bin dir";
+    fs::create_directories(bin);
+    const fs::path out = FDir / "ran.txt";
+    writeFile(bin / "record.sh", "#!/bin/sh\npwd > '" + out.string() + ".tmp'\nprintf '%s\\n' \"$@\" >> '" +
+                                     out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
+                                     "'\n");
+    fs::permissions(bin / "record.sh", fs::perms::owner_all);
+    Programs[12] = "\"" + (bin / "record.sh").string() + "\" 'two words' " + (FDir / "doc.txt").string();
+    BarFrm->ComboBox1->SetItemIndex(1);
+    BarFrm->ComboBox1Change(nullptr);
+    ASSERT_TRUE(BarFrm->Button2->Enabled());
+
+    click(BarFrm->Button2);
+    for (int i = 0; i < 200 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(readFile(out), bin.string() + "\ntwo words\n" + (FDir / "doc.txt").string() + "\n");
+    EXPECT_EQ(fs::current_path(), bin);
+    EXPECT_TRUE(FRec.Errors.empty());
+}
+
+TEST_F(BarTest, FailedStartIsNotReportedAndOptionsStillApply)
+{
+    openWindows();
+    CfgFrm->CheckSmall->SetChecked(true);
+    Programs[1] = (FDir / "no-such-program").string();
+    BarFrm->DoFileExecute(1);
+    EXPECT_TRUE(FRec.Errors.empty());
+    EXPECT_EQ(BarFrm->Height(), 80);
+    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
+    EXPECT_EQ(fs::current_path(), FDir);
+}
