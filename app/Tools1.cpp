@@ -5,7 +5,7 @@
 
 std::array<std::string, 101> Programs;
 std::array<std::string, 101> Captions;
-TAppIniFile* IniFile = nullptr;
+TBiggerIniFile* IniFile = nullptr;
 TBarFrm* BarFrm = nullptr;
 TAboutBox* AboutBox = nullptr;
 TCfgFrm* CfgFrm = nullptr;

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-class TAppIniFile;
+class TBiggerIniFile;
 class TBarFrm;
 class TAboutBox;
 class TCfgFrm;
@@ -23,8 +23,10 @@ extern std::array<std::string, 101> Captions;
 extern const std::array<std::string, 10> DefaultSections;
 
 // The one settings store; nullptr until DoInitIniFile, again after
-// DoDropIniFile.
-extern TAppIniFile* IniFile;
+// DoDropIniFile. A TAppIniFile; when the settings file exists but could not
+// be read, a store of the defaults whose every save fails, so that the file
+// is never overwritten.
+extern TBiggerIniFile* IniFile;
 
 // The windows, each set before its creation handler runs and cleared once
 // the window is gone.
@@ -40,9 +42,14 @@ extern TCfgFrm* CfgFrm;
 void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow);
 
 // Creates IniFile (reading the settings file beside the executable) and
-// fills the launch table from "Config.Prog" and "Config.Caption".
+// fills the launch table from "Config.Prog" and "Config.Caption": captions
+// cut to 30 bytes, command lines to 255. A settings file that cannot be
+// read is reported in the error box and the table stays empty.
 void DoInitIniFile();
-// Rewrites the slot sections from the launch table and flushes the file.
+// Rewrites the slot sections from the launch table (non-empty entries only),
+// removes "Config.File" and flushes the file. Write error: EInOutError, the
+// store keeps its changes for the next save.
 void DoSaveIniFile();
-// Frees IniFile.
+// Frees IniFile, writing what is unsaved. Write error: EInOutError, the
+// store stays.
 void DoDropIniFile();

@@ -2,18 +2,34 @@
 
 #include "app/Tools1.h"
 #include "bar/Main.h"
+#include "ini/BigIni.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 namespace {
 
-// The file dialog keeps at most this many bytes of a file name.
+const std::string kConfig = "Config";
+
+// Longest strings the settings keep, in bytes: a file name in a file
+// dialog, a font name, a slot's caption and command line.
 constexpr std::size_t kDialogFileNameMax = 79;
+constexpr std::size_t kFontNameMax = 31;
+constexpr std::size_t kCaptionMax = 30;
+constexpr std::size_t kCommandLineMax = 255;
+
+// "Pos1" and "Pos2" select by their low 16 bits, taken as signed; a value
+// other than 0 to 2 selects nothing.
+int positionIndex(int32_t Stored)
+{
+    const auto low = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Stored) & 0xFFFFu));
+    return low >= 0 && low <= 2 ? low : -1;
+}
 
 template <class T>
 T* place(T* Control, int Left, int Top, int Width, int Height)
@@ -60,6 +76,11 @@ std::string programFolder()
     return QCoreApplication::applicationDirPath().toStdString();
 }
 
+std::string defaultBackImage()
+{
+    return programFolder() + PathDelim + "nuvole.bmp";
+}
+
 TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
 {
     SetCaption("Configura");
@@ -102,6 +123,7 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
     for (int n = 1; n <= 100; ++n)
         BrowseBt[n]->OnClick = [this](TObject* s) { BrowseBtAllClick(s); };
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
@@ -221,6 +243,7 @@ void TCfgFrm::FormCreate(TObject* /*Sender*/)
         TheCaptions[n] = EditCap[n];
     for (int n = 1; n <= 100; ++n)
         ThePrograms[n] = EditProg[n];
+    LoadConfig();
     BarFrm->ComboBox1Change(this);
 }
 
@@ -232,6 +255,14 @@ void TCfgFrm::FormActivate(TObject* /*Sender*/)
         ComboBox1->SetItemIndex(s);
         TabbedNotebook1->SetPageIndex(s + 1);
     }
+}
+
+void TCfgFrm::FormDestroy(TObject* /*Sender*/)
+{
+    // Every run ends with a save. If it fails, the error is shown, the
+    // store is kept and the program still ends.
+    SaveConfig();
+    DoDropIniFile();
 }
 
 void TCfgFrm::BrowseBtAllClick(TObject* Sender)
@@ -262,11 +293,78 @@ void TCfgFrm::CloseBtClick(TObject* /*Sender*/)
 
 void TCfgFrm::SaveBtClick(TObject* /*Sender*/)
 {
+    SaveConfig();
     BarFrm->ComboBox1Change(this);
 }
 
 void TCfgFrm::SavecloseBtClick(TObject* /*Sender*/)
 {
+    SaveConfig();
     BarFrm->ComboBox1Change(this);
     Close();
+}
+
+void TCfgFrm::LoadConfig()
+{
+    DoInitIniFile();
+    for (int ix = 1; ix <= 100; ++ix) {
+        TheCaptions[ix]->SetText(Captions[ix]);
+        ThePrograms[ix]->SetText(Programs[ix]);
+    }
+    SelDirDialog->Directory = IniFile->ReadString(kConfig, "Dir", "");
+    EditDir->SetText(IniFile->ReadString(kConfig, "EditDir", ""));
+    CheckImage->SetChecked(IniFile->ReadBool(kConfig, "CheckImage", false));
+    EditCol->SetColor(IniFile->ReadInteger(kConfig, "BackColor1", 0));
+    EditCol2->SetColor(IniFile->ReadInteger(kConfig, "BackColor2", 0));
+    EditCol3->SetColor(IniFile->ReadInteger(kConfig, "ButtonsColor", 0));
+    CheckStretch1->SetChecked(IniFile->ReadBool(kConfig, "Stretch", false));
+    // An empty name keeps the sample's font.
+    if (const std::string font = IniFile->ReadString(kConfig, "Font1", "cf_MS Serif"); !font.empty())
+        EditFont1->Font().SetName(CutUtf8(font, kFontNameMax));
+    EditFont1->Font().SetColor(IniFile->ReadInteger(kConfig, "ColFont1", 0));
+    ComboBox2->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos1", 0)));
+    ComboBox3->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos2", 0)));
+    OpenDialog2->FileName = CutUtf8(IniFile->ReadString(kConfig, "BackImage", defaultBackImage()), kDialogFileNameMax);
+    // The picture is loaded from the whole value, shown or not. One that does
+    // not load is reported and the remaining keys are still read, so that
+    // the save at exit does not write initial states over stored values.
+    try {
+        Image1->Picture().LoadFromFile(IniFile->ReadString(kConfig, "BackImage", defaultBackImage()));
+    } catch (const Exception& E) {
+        ShowException(E);
+    }
+    CheckOnTop->SetChecked(IniFile->ReadBool(kConfig, "OnTop", false));
+    CheckSmall->SetChecked(IniFile->ReadBool(kConfig, "Small", false));
+    CheckMin->SetChecked(IniFile->ReadBool(kConfig, "Min", false));
+    CheckUppercase->SetChecked(IniFile->ReadBool(kConfig, "Uppercase", true));
+    CheckResize->SetChecked(IniFile->ReadBool(kConfig, "Resize", true));
+}
+
+void TCfgFrm::SaveConfig()
+{
+    if (!IniFile)
+        throw Exception("The settings store is not open: nothing was saved");
+    IniFile->WriteString(kConfig, "Dir", SelDirDialog->Directory);
+    IniFile->WriteString(kConfig, "EditDir", EditDir->Text());
+    IniFile->WriteBool(kConfig, "CheckImage", CheckImage->Checked());
+    IniFile->WriteInteger(kConfig, "BackColor1", EditCol->Color());
+    IniFile->WriteInteger(kConfig, "BackColor2", EditCol2->Color());
+    IniFile->WriteInteger(kConfig, "ButtonsColor", EditCol3->Color());
+    IniFile->WriteBool(kConfig, "Stretch", CheckStretch1->Checked());
+    IniFile->WriteString(kConfig, "Font1", EditFont1->Font().Name());
+    IniFile->WriteInteger(kConfig, "ColFont1", EditFont1->Font().Color());
+    // No selection is written as -1.
+    IniFile->WriteInteger(kConfig, "Pos1", ComboBox2->ItemIndex());
+    IniFile->WriteInteger(kConfig, "Pos2", ComboBox3->ItemIndex());
+    IniFile->WriteString(kConfig, "BackImage", OpenDialog2->FileName);
+    IniFile->WriteBool(kConfig, "OnTop", CheckOnTop->Checked());
+    IniFile->WriteBool(kConfig, "Small", CheckSmall->Checked());
+    IniFile->WriteBool(kConfig, "Min", CheckMin->Checked());
+    IniFile->WriteBool(kConfig, "Uppercase", CheckUppercase->Checked());
+    IniFile->WriteBool(kConfig, "Resize", CheckResize->Checked());
+    for (int ix = 1; ix <= 100; ++ix) {
+        Captions[ix] = CutUtf8(TheCaptions[ix]->Text(), kCaptionMax);
+        Programs[ix] = CutUtf8(ThePrograms[ix]->Text(), kCommandLineMax);
+    }
+    DoSaveIniFile();
 }

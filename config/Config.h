@@ -19,6 +19,14 @@ class TCfgFrm : public TForm {
 public:
     explicit TCfgFrm(TApplication& App);
 
+    // Creates IniFile (filling the launch table), then sets the slot fields
+    // and the settings controls from it. A background picture that does not
+    // load is reported and the remaining keys are still read.
+    void LoadConfig();
+    // Writes the settings controls to section "Config", copies the slot
+    // fields into the launch table and writes the file (DoSaveIniFile).
+    void SaveConfig();
+
     TTabbedNotebook* TabbedNotebook1{};
 
     // "Main" page, group "Background".
@@ -92,6 +100,7 @@ public:
 private:
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
     void BrowseBtAllClick(TObject* Sender);  // slot from the page and the Sender's Tag
     void DoSelectExecDialog(int ix);
     void SpeedButton1Click(TObject* Sender);
@@ -106,3 +115,6 @@ private:
 // The folder that holds the running program (the executable's folder,
 // without a trailing "/").
 std::string programFolder();
+// The background picture when none is stored: "nuvole.bmp" in the program
+// folder.
+std::string defaultBackImage();

@@ -125,12 +125,14 @@ TEST_F(CfgWindowTest, MainPageControlsAtTheirPlaces)
         {"SaveBt", "CfgFrm", 219, 432, 120, 25, "Save"},
         {"SavecloseBt", "CfgFrm", 416, 432, 120, 25, "Save and close"},
     };
-    writeFile("Items.txt", tenSections());
-    openWindows();
-    TTabPage* mainPage = CfgFrm->TabbedNotebook1->Page(0);
+    // The window as built, before its creation handler loads the settings.
+    TApplication app;
+    TCfgFrm design(app);
+    TCfgFrm* f = &design;
+    TTabPage* mainPage = f->TabbedNotebook1->Page(0);
     for (const PlaceCase& c : kPlaces) {
         SCOPED_TRACE(c.Name);
-        TControl* ctl = findControl(CfgFrm, c.Name);
+        TControl* ctl = findControl(f, c.Name);
         ASSERT_NE(ctl, nullptr);
         const std::string parent = c.Parent;
         if (parent.empty()) {
@@ -151,30 +153,30 @@ TEST_F(CfgWindowTest, MainPageControlsAtTheirPlaces)
         const char* Caption;
         bool Checked;
     };
-    for (const Check& c : {Check{CfgFrm->CheckImage, "Image", false}, Check{CfgFrm->CheckStretch1, "Stretch", false},
-                           Check{CfgFrm->CheckUppercase, "Uppercase", false},
-                           Check{CfgFrm->CheckSmall, "Small Bar On Use", false},
-                           Check{CfgFrm->CheckMin, "Minimize On Use", false},
-                           Check{CfgFrm->CheckOnTop, "Stay On Top", false},
-                           Check{CfgFrm->CheckResize, "Authomatic Resize", true}}) {
+    for (const Check& c : {Check{f->CheckImage, "Image", false}, Check{f->CheckStretch1, "Stretch", false},
+                           Check{f->CheckUppercase, "Uppercase", false},
+                           Check{f->CheckSmall, "Small Bar On Use", false},
+                           Check{f->CheckMin, "Minimize On Use", false},
+                           Check{f->CheckOnTop, "Stay On Top", false},
+                           Check{f->CheckResize, "Authomatic Resize", true}}) {
         EXPECT_EQ(c.Box->Caption(), c.Caption);
         EXPECT_EQ(c.Box->Checked(), c.Checked) << c.Caption;
     }
-    EXPECT_EQ(TStrings::ToVector(CfgFrm->ComboBox2->Items()), (std::vector<std::string>{"Right", "Left", "Center"}));
-    EXPECT_EQ(TStrings::ToVector(CfgFrm->ComboBox3->Items()), (std::vector<std::string>{"Up", "Down", "Middle"}));
-    EXPECT_EQ(CfgFrm->ComboBox2->Parent(), CfgFrm->GroupBox2);
-    EXPECT_EQ(CfgFrm->ComboBox1->Parent(), CfgFrm->GroupBox3);
-    EXPECT_FALSE(CfgFrm->EditCol->Enabled());
-    EXPECT_TRUE(CfgFrm->EditCol2->Enabled());
-    EXPECT_EQ(CfgFrm->EditFont1->Text(), "A,B,C a,b,c...");
-    EXPECT_EQ(CfgFrm->EditFont1->Font().Name(), "MS Serif");
-    EXPECT_EQ(CfgFrm->EditFont1->Font().Height(), -11);
+    EXPECT_EQ(TStrings::ToVector(f->ComboBox2->Items()), (std::vector<std::string>{"Right", "Left", "Center"}));
+    EXPECT_EQ(TStrings::ToVector(f->ComboBox3->Items()), (std::vector<std::string>{"Up", "Down", "Middle"}));
+    EXPECT_EQ(f->ComboBox2->Parent(), f->GroupBox2);
+    EXPECT_EQ(f->ComboBox1->Parent(), f->GroupBox3);
+    EXPECT_FALSE(f->EditCol->Enabled());
+    EXPECT_TRUE(f->EditCol2->Enabled());
+    EXPECT_EQ(f->EditFont1->Text(), "A,B,C a,b,c...");
+    EXPECT_EQ(f->EditFont1->Font().Name(), "MS Serif");
+    EXPECT_EQ(f->EditFont1->Font().Height(), -11);
 
-    EXPECT_EQ(CfgFrm->OpenDialog1->Filter, "Programs|*");
-    EXPECT_TRUE(CfgFrm->OpenDialog1->Options & ofFileMustExist);
-    EXPECT_TRUE(CfgFrm->OpenDialog1->Options & ofExecutables);
-    EXPECT_EQ(CfgFrm->OpenDialog2->Filter, "Image|*.bmp");
-    EXPECT_EQ(CfgFrm->OpenDialog2->InitialDir, programFolder());
+    EXPECT_EQ(f->OpenDialog1->Filter, "Programs|*");
+    EXPECT_TRUE(f->OpenDialog1->Options & ofFileMustExist);
+    EXPECT_TRUE(f->OpenDialog1->Options & ofExecutables);
+    EXPECT_EQ(f->OpenDialog2->Filter, "Image|*.bmp");
+    EXPECT_EQ(f->OpenDialog2->InitialDir, programFolder());
 }
 
 TEST_F(CfgWindowTest, CreationLoadsSectionNamesAndSelectsFirst)
@@ -331,11 +333,13 @@ TEST_F(CfgWindowTest, EnterInAnEditFieldSavesAndRefreshesTheBar)
     openWindows();
     CfgFrm->Show();
     BarFrm->ComboBox1->SetItemIndex(1);
-    Programs[12] = "/bin/true";
-    Captions[12] = "Twelve";
+    CfgFrm->EditCap[12]->SetText("Twelve");
+    CfgFrm->EditProg[12]->SetText("/bin/true");
     QTest::keyClick(CfgFrm->EditCap[3]->Widget(), Qt::Key_Return);
+    EXPECT_EQ(Programs[12], "/bin/true");
     EXPECT_EQ(BarFrm->Button2->Caption(), "Twelve");
     EXPECT_TRUE(BarFrm->Button2->Enabled());
     EXPECT_FALSE(BarFrm->Button3->Enabled());
     EXPECT_TRUE(CfgFrm->Visible());
+    EXPECT_NE(readFile(settingsFile()).find("[Config.Prog]\r\n12=/bin/true\r\n"), std::string::npos);
 }

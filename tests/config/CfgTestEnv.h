@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,10 +43,26 @@ inline std::string tenSections()
     return s;
 }
 
+// The settings file of this program: the test binary's path with ".ini".
+inline fs::path settingsFile()
+{
+    fs::path p = fs::read_symlink("/proc/self/exe");
+    return p.replace_extension(".ini");
+}
+
+// The program folder here is the test binary's folder.
+inline fs::path programDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
 class CfgWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Every test of this binary uses the one settings file beside it;
+        // the tests run as parallel processes, so each holds a lock on it.
+        FLock = ::open((settingsFile().string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        ASSERT_GE(FLock, 0);
+        ASSERT_EQ(::flock(FLock, LOCK_EX), 0);
+        removeSettings();
         FOldDir = fs::current_path();
         FDir = fs::temp_directory_path() /
                ("tovra-cfg-" + std::to_string(::getpid()) + "-" +
@@ -61,8 +79,18 @@ protected:
     void TearDown() override
     {
         closeWindows();
-        fs::current_path(FOldDir);
+        if (!FOldDir.empty())
+            fs::current_path(FOldDir);
         fs::remove_all(FDir);
+        removeSettings();
+        if (FLock >= 0)
+            ::close(FLock);
+    }
+
+    static void removeSettings()
+    {
+        std::error_code ec;
+        fs::remove(settingsFile(), ec);
     }
 
     // Creates the bar, then the configuration window, as the program does.
@@ -85,6 +113,7 @@ protected:
     fs::path FDir;
 
 private:
+    int FLock = -1;
     fs::path FOldDir;
     std::unique_ptr<TApplication> FApp;
 };

@@ -1,0 +1,93 @@
+// Unit Tools1: the settings store and the launch table's load and save.
+
+#include "app/Tools1.h"
+
+#include "ini/BigIni.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Longest caption and command line of a slot, in bytes.
+constexpr std::size_t kCaptionMax = 30;
+constexpr std::size_t kCommandLineMax = 255;
+
+// Takes the settings store's place when the settings file exists but could
+// not be read at start: the program runs on the defaults, and every save
+// fails with this error instead of replacing the file the user still has.
+// The store keeps what was written to it, as after any failed save.
+class TUnreadSettingsFile : public TBiggerIniFile {
+public:
+    TUnreadSettingsFile(std::string SettingsFile, std::string Reason)
+        : TBiggerIniFile(""), FSettingsFile(std::move(SettingsFile)), FReason(std::move(Reason))
+    {
+    }
+
+    void FlushFile() override
+    {
+        if (FHasChanged)
+            throw Exception("Settings not saved: " + FSettingsFile + " could not be read at start (" +
+                            FReason + "), and saving would overwrite it");
+    }
+
+private:
+    std::string FSettingsFile;
+    std::string FReason;
+};
+
+// The settings file's name as the store derives it: the executable's path
+// with the extension ".ini".
+std::string settingsFileName()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.replace_extension(".ini").string();
+}
+
+} // namespace
+
+void DoInitIniFile()
+{
+    try {
+        IniFile = new TAppIniFile;
+    } catch (const EInOutError& E) {
+        const std::string name = settingsFileName();
+        ShowException(Exception("Cannot read the settings file " + name + " (" + E.Message() +
+                                "): the default settings are used and nothing will be saved"));
+        IniFile = new TUnreadSettingsFile(name, E.Message());
+    }
+    for (int ix = 1; ix <= 100; ++ix) {
+        const std::string key = std::to_string(ix);
+        Programs[ix] = CutUtf8(IniFile->ReadString("Config.Prog", key, ""), kCommandLineMax);
+        Captions[ix] = CutUtf8(IniFile->ReadString("Config.Caption", key, ""), kCaptionMax);
+    }
+}
+
+void DoSaveIniFile()
+{
+    IniFile->EraseSection("Config.File");
+    IniFile->EraseSection("Config.Prog");
+    IniFile->EraseSection("Config.Caption");
+    for (int ix = 1; ix <= 100; ++ix) {
+        const std::string key = std::to_string(ix);
+        if (!Programs[ix].empty())
+            IniFile->WriteString("Config.Prog", key, Programs[ix]);
+        if (!Captions[ix].empty())
+            IniFile->WriteString("Config.Caption", key, Captions[ix]);
+    }
+    IniFile->FlushFile();
+}
+
+void DoDropIniFile()
+{
+    if (!IniFile)
+        return;
+    // A failed flush raises here and leaves the store in place.
+    IniFile->Destroy();
+    delete IniFile;
+    IniFile = nullptr;
+}
