@@ -5,8 +5,9 @@ namespace {
 TLabel* MakeLabel(TControl* Parent, const char* Name, int Left, int Top, int Width, int Height,
                   const std::string& Caption, TFontData Font)
 {
+    // The design's sizes are those the labels took for their text; a label
+    // sizes itself, so a wider substitute face is never cut.
     auto* l = new TLabel(Parent, Name);
-    l->SetAutoSize(false);
     l->SetBounds(Left, Top, Width, Height);
     l->Font().Assign(Font);
     l->SetCaption(Caption);
@@ -59,13 +60,11 @@ TAboutBox::TAboutBox(TApplication& App) : TForm(App, "AboutBox")
 
     const TFontData linkFont{"System", -13, clBlue, fsUnderline};
     ProUrlLabel1 = new TProUrlLabel(Panel1, "ProUrlLabel1");
-    ProUrlLabel1->SetAutoSize(false);
     ProUrlLabel1->SetBounds(40, 168, 213, 16);
     ProUrlLabel1->Font().Assign(linkFont);
     ProUrlLabel1->SetCaption("https://tovra.example.org/");
 
     ProUrlLabel2 = new TProUrlLabel(Panel1, "ProUrlLabel2");
-    ProUrlLabel2->SetAutoSize(false);
     ProUrlLabel2->SetBounds(104, 192, 74, 16);
     ProUrlLabel2->Font().Assign(linkFont);
     ProUrlLabel2->SetCaption("tovra@example.org");

@@ -1,6 +1,7 @@
 #include "platform/Buttons.h"
 
 #include "platform/Forms.h"
+#include "platform/Glyph.h"
 #include "platform/QtText.h"
 
 #include <QIcon>
@@ -10,24 +11,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-namespace {
-
-// A glyph image with the key colour made transparent.
-QPixmap Transparent(const QImage& Image, QRgb key)
-{
-    if (Image.isNull())
-        return {};
-    QImage img = Image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] == key)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    return QPixmap::fromImage(img);
-}
-
-} // namespace
 
 TSpeedButton::TSpeedButton(TControl* Parent, std::string Name)
     : TControl(Parent, std::move(Name), new QToolButton)
@@ -57,11 +40,11 @@ void TSpeedButton::GlyphChanged()
     }
     const int w = img.width() / FNumGlyphs;
     // The whole glyph's lower left pixel gives the transparent colour.
-    const QRgb key = img.convertToFormat(QImage::Format_ARGB32).pixel(0, img.height() - 1);
+    const QRgb key = GlyphKey(img);
     QIcon icon;
-    icon.addPixmap(Transparent(img.copy(0, 0, w, img.height()), key), QIcon::Normal);
+    icon.addPixmap(GlyphPixmap(img.copy(0, 0, w, img.height()), key), QIcon::Normal);
     if (FNumGlyphs >= 2)
-        icon.addPixmap(Transparent(img.copy(w, 0, w, img.height()), key), QIcon::Disabled);
+        icon.addPixmap(GlyphPixmap(img.copy(w, 0, w, img.height()), key), QIcon::Disabled);
     b->setIcon(icon);
     b->setIconSize(QSize(w, img.height()));
 }

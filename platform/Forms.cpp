@@ -175,6 +175,8 @@ void TForm::ApplyWindowFlags()
     }
 }
 
+void TForm::CaptionChanged() { Widget()->setWindowTitle(QStr(Caption())); }
+
 void TForm::SetIcon(const std::string& FileName) { Widget()->setWindowIcon(QIcon(QStr(FileName))); }
 
 bool TForm::Visible() const { return Widget()->isVisible(); }

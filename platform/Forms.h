@@ -143,6 +143,10 @@ public:
     // Runs the modal loop (the Qt dialog host calls it).
     TModalResult RunModalLoop();
 
+protected:
+    // The caption is the window's title.
+    void CaptionChanged() override;
+
 private:
     void ApplyWindowFlags();
     void ApplyLimits();

@@ -1,5 +1,7 @@
 #include "platform/Spin.h"
 
+#include "platform/Glyph.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -41,7 +43,7 @@ void SetGlyph(QToolButton* B, const TBitmap& Glyph, Qt::ArrowType Arrow)
         return;
     }
     B->setArrowType(Qt::NoArrow);
-    B->setIcon(QIcon(QPixmap::fromImage(Glyph.Image())));
+    B->setIcon(QIcon(GlyphPixmap(Glyph.Image(), GlyphKey(Glyph.Image()))));
     B->setIconSize(QSize(Glyph.Width(), Glyph.Height()));
 }
 

@@ -4,9 +4,11 @@
 #include "platform/QtText.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -122,7 +124,25 @@ TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std:
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
 void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->setChecked(Checked); }
-void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(QStr(Caption())); }
+void TCheckBox::SetBounds(int Left, int Top, int Width, int Height)
+{
+    FDesignWidth = Width;
+    TControl::SetBounds(Left, Top, std::max(Width, Widget()->sizeHint().width()), Height);
+}
+
+void TCheckBox::CaptionChanged()
+{
+    static_cast<QCheckBox*>(Widget())->setText(QStr(Caption()));
+    if (FDesignWidth > 0)
+        SetBounds(Left(), Top(), FDesignWidth, Height());
+}
+
+void TCheckBox::FontChanged()
+{
+    TControl::FontChanged();
+    if (FDesignWidth > 0)
+        SetBounds(Left(), Top(), FDesignWidth, Height());
+}
 
 // ---- TComboBox
 
@@ -271,6 +291,39 @@ void TButton::CaptionChanged()
 
 // ---- TGroupBox
 
-TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QGroupBox) {}
+namespace {
 
-void TGroupBox::CaptionChanged() { static_cast<QGroupBox*>(Widget())->setTitle(QStr(Caption())); }
+// An etched frame whose top line runs through the middle of the caption.
+class TGroupWidget : public QWidget {
+public:
+    QString Caption;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const int top = fm.height() / 2;
+        const QRect r(0, top, width() - 2, height() - top - 2);
+        p.setPen(ToQColor(clBtnShadow));
+        p.drawRect(r);
+        p.setPen(ToQColor(clBtnHighlight));
+        p.drawRect(r.translated(1, 1));
+        if (Caption.isEmpty())
+            return;
+        const QRect text(8, 0, fm.horizontalAdvance(Caption) + 4, fm.height());
+        p.fillRect(text, palette().color(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, Caption);
+    }
+};
+
+} // namespace
+
+TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TGroupWidget) {}
+
+void TGroupBox::CaptionChanged()
+{
+    static_cast<TGroupWidget*>(Widget())->Caption = QStr(Caption());
+    Widget()->update();
+}
