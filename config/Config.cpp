@@ -154,7 +154,7 @@ void TCfgFrm::buildMainPage()
     EditFont1->SetText("A,B,C a,b,c...");
     DefaultBt = captioned(new TButton(GroupBox1, "DefaultBt"), "Default ", 8, 142, 177, 21);
     DefaultBt->Font().SetStyle(fsBold);
-    CheckUppercase = captioned(new TCheckBox(GroupBox1, "CheckUppercase"), "Uppercase", 192, 112, 65, 17);
+    CheckUppercase = captioned(new TCheckBox(GroupBox1, "CheckUppercase"), "Uppercase", 192, 112, 70, 17);
     ProPanel1 = place(new TProPanel(GroupBox1, "ProPanel1"), 262, 16, 2, 145);
     CheckImage = captioned(new TCheckBox(GroupBox1, "CheckImage"), "Image", 272, 20, 57, 17);
     BitBtn2 = captioned(new TBitBtn(GroupBox1, "BitBtn2"), "BackImage", 272, 44, 65, 29);
@@ -183,14 +183,16 @@ void TCfgFrm::buildMainPage()
     ComboBox1 = place(new TComboBox(GroupBox3, "ComboBox1"), 199, 14, 114, 19);
     ComboBox1->Font().SetHeight(-9);
     ComboBox1->Items().SetStrings({DefaultSections.begin(), DefaultSections.end()});
+    // The three hints of the group share one small underlined font, so that
+    // they fit beside the fields.
     Label4 = new TLabel(GroupBox3, "Label4");
-    Label4->Font().SetStyle(fsUnderline);
+    Label4->Font().Assign(Label3->Font());
     Label4->SetCaption("Type a new name:");
     Label4->SetBounds(120, 46, Label4->Width(), Label4->Height());
     Edit1 = place(new TEdit(GroupBox3, "Edit1"), 199, 43, 114, 20);
     Edit1->Font().SetHeight(-9);
     Label5 = new TLabel(GroupBox3, "Label5");
-    Label5->Font().SetStyle(fsUnderline);
+    Label5->Font().Assign(Label3->Font());
     Label5->SetCaption("Click the button:");
     Label5->SetBounds(120, 76, Label5->Width(), Label5->Height());
     ChangeBtn = captioned(new TButton(GroupBox3, "ChangeBtn"), "Change", 200, 72, 114, 22);

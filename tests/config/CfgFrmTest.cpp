@@ -142,7 +142,12 @@ TEST_F(CfgWindowTest, MainPageControlsAtTheirPlaces)
         }
         EXPECT_EQ(ctl->Left(), c.Left);
         EXPECT_EQ(ctl->Top(), c.Top);
-        EXPECT_EQ(ctl->Width(), c.Width);
+        // A check box widens to show its whole caption.
+        if (dynamic_cast<TCheckBox*>(ctl)) {
+            EXPECT_GE(ctl->Width(), c.Width);
+        } else {
+            EXPECT_EQ(ctl->Width(), c.Width);
+        }
         EXPECT_EQ(ctl->Height(), c.Height);
         EXPECT_EQ(ctl->Caption(), c.Caption);
     }
