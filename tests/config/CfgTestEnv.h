@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,9 +65,9 @@ protected:
         ASSERT_EQ(::flock(FLock, LOCK_EX), 0);
         removeSettings();
         FOldDir = fs::current_path();
-        FDir = fs::temp_directory_path() /
-               ("tovra-cfg-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');  // "Name/Case" of a table
+        FDir = fs::temp_directory_path() / ("tovra-cfg-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         fs::current_path(FDir);
