@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -56,6 +57,7 @@ protected:
 };
 
 constexpr int NoLimit = 32767;
+constexpr int DeactivateDelayMs = 250;
 
 } // namespace
 
@@ -374,12 +376,18 @@ TApplication::TApplication() : TComponent(nullptr, "Application")
 {
     Application = this;
     QApplication::setQuitOnLastWindowClosed(false);
-    auto state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive)
-            Activate();
-        else if (FActive)
+    // Focus passing between the program's own windows (an error box
+    // closing, say) leaves no window active for a moment; only an
+    // inactivity that lasts is the application being deactivated.
+    FDeactivateTimer = std::make_unique<QTimer>();
+    FDeactivateTimer->setSingleShot(true);
+    FDeactivateTimer->setInterval(DeactivateDelayMs);
+    QObject::connect(FDeactivateTimer.get(), &QTimer::timeout, [this] {
+        if (FActive)
             Deactivate();
     });
+    auto state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                                  [this](Qt::ApplicationState s) { StateChanged(s == Qt::ApplicationActive); });
     FDisconnect.push_back([state] { QObject::disconnect(state); });
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp->thread())) {
         auto idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
@@ -391,6 +399,7 @@ TApplication::~TApplication()
 {
     for (auto& d : FDisconnect)
         d();
+    FDeactivateTimer.reset();
     DestroyForms();
     FHelp.reset();
     if (Application == this)
@@ -457,6 +466,17 @@ void TApplication::Idle()
     bool done = true;
     Dispatch([&] { OnIdle(this, done); });
     FInIdle = false;
+}
+
+void TApplication::StateChanged(bool Active)
+{
+    if (Active) {
+        FDeactivateTimer->stop();
+        if (!FActive)
+            Activate();
+    } else if (FActive) {
+        FDeactivateTimer->start();
+    }
 }
 
 void TApplication::Activate()

@@ -11,7 +11,8 @@
 //
 // Activation: a form's OnActivate fires when its window becomes the active
 // window; the application's OnActivate / OnDeactivate when Qt's application
-// state turns active / inactive.
+// state turns active / inactive (inactive for at least a quarter second:
+// focus moving between the program's own windows is no deactivation).
 //
 // Help: HelpCommand(HELP_INDEX, 0) opens a small viewer window showing the
 // help file's text (or saying that it cannot be read); HELP_QUIT closes it.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QTimer;
 class QWidget;
 class TApplication;
 class TButton;
@@ -215,6 +217,9 @@ public:
     // One idle pass through the dispatch point (the event loop calls it when
     // its queue has been emptied).
     void Idle();
+    // Qt's application state changed: an activation is reported at once, a
+    // deactivation once it has lasted a quarter second.
+    void StateChanged(bool Active);
     // The application became active / inactive.
     void Activate();
     void Deactivate();
@@ -238,6 +243,7 @@ private:
     std::string FTitle = "Tovra";
     std::string FHelpFile;
     std::unique_ptr<THelpViewer> FHelp;
+    std::unique_ptr<QTimer> FDeactivateTimer;
     bool FTerminated = false;
     bool FActive = false;
     bool FInIdle = false;

@@ -124,25 +124,7 @@ TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std:
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
 void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->setChecked(Checked); }
-void TCheckBox::SetBounds(int Left, int Top, int Width, int Height)
-{
-    FDesignWidth = Width;
-    TControl::SetBounds(Left, Top, std::max(Width, Widget()->sizeHint().width()), Height);
-}
-
-void TCheckBox::CaptionChanged()
-{
-    static_cast<QCheckBox*>(Widget())->setText(QStr(Caption()));
-    if (FDesignWidth > 0)
-        SetBounds(Left(), Top(), FDesignWidth, Height());
-}
-
-void TCheckBox::FontChanged()
-{
-    TControl::FontChanged();
-    if (FDesignWidth > 0)
-        SetBounds(Left(), Top(), FDesignWidth, Height());
-}
+void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(QStr(Caption())); }
 
 // ---- TComboBox
 

@@ -16,6 +16,8 @@ struct ToggleCase {
     int topFull;           // top after showing; -1: unchanged
 };
 
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
+
 const ToggleCase kToggleCases[] = {
     {"Up", 0, -1, -1},
     {"Down", 1, 495, 305},

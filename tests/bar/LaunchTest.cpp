@@ -17,6 +17,8 @@ struct AfterLaunchCase {
     int glyphFileWidth; // "Show.bmp" / "Hide.bmp" are told apart by a marker
 };
 
+void PrintTo(const AfterLaunchCase& c, std::ostream* os) { *os << c.name; }
+
 const AfterLaunchCase kAfterLaunch[] = {
     {"Full", false, false, 270, "Hide Bar", 40},
     {"Small", true, false, 80, "Show Bar", 20},

@@ -64,6 +64,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
 const LinesCase kLines[] = {
     {"Empty", "", {}},
     {"CrLf", "a\r\nb\r\n", {"a", "b"}},
@@ -317,14 +319,23 @@ TEST_F(LayerTest, IdleRunsOncePerEmptiedQueueEvenWhenNotDone)
     EXPECT_LT(passes, 50);
 }
 
-TEST_F(LayerTest, ApplicationActivationFiresItsEvents)
+TEST_F(LayerTest, ApplicationDeactivationMustLastToCount)
 {
     std::vector<std::string> events;
     FApp->OnActivate = [&](TObject*) { events.push_back("activate"); };
     FApp->OnDeactivate = [&](TObject*) { events.push_back("deactivate"); };
-    FApp->Activate();
-    FApp->Deactivate();
-    EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate"}));
+    FApp->StateChanged(true);
+    // Focus passing from one of our windows to another: no events.
+    FApp->StateChanged(false);
+    QTest::qWait(50);
+    FApp->StateChanged(true);
+    QTest::qWait(400);
+    EXPECT_EQ(events, std::vector<std::string>{"activate"});
+    // Another program took the focus.
+    FApp->StateChanged(false);
+    QTest::qWait(400);
+    FApp->StateChanged(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate", "activate"}));
 }
 
 TEST_F(LayerTest, FormActivationFiresOncePerActivation)
