@@ -3,7 +3,6 @@
 #include "platform/QtText.h"
 
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -32,11 +31,6 @@ protected:
         QPainter p(this);
         if (Image)
             Image->PaintImage(p);
-    }
-    void mouseReleaseEvent(QMouseEvent* Event) override
-    {
-        if (Image && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
-            Dispatch(Image->OnClick, Image);
     }
 };
 

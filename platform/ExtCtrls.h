@@ -44,8 +44,6 @@ public:
 
     void PaintImage(class QPainter& Painter);
 
-    TNotifyEvent OnClick;
-
 private:
     TPicture FPicture;
     bool FStretch = false;

@@ -126,10 +126,6 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
         w->setFixedSize(client);
     }
     Realign();
-    FLeft = Left;
-    FTop = Top;
-    FWidth = Width;
-    FHeight = Height;
 }
 
 void TForm::ApplyLimits() { SetBounds(Left(), Top(), Width(), Height()); }
@@ -453,8 +449,6 @@ void TApplication::DestroyForms()
         e.ClearRef();
     }
 }
-
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TApplication::Idle()
 {

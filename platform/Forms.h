@@ -166,7 +166,6 @@ private:
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
     TButton* FDefaultButton = nullptr;
-    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 };
 
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
@@ -211,8 +210,6 @@ public:
     bool Terminated() const { return FTerminated; }
     // Fires OnDestroy of every form and frees it, the last created first.
     void DestroyForms();
-    // Handles the waiting events, without sleeping.
-    void ProcessMessages();
 
     // One idle pass through the dispatch point (the event loop calls it when
     // its queue has been emptied).
