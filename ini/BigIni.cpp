@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -46,34 +47,36 @@ inline bool SplitName(std::string_view Line, std::string_view& Name) noexcept
 }
 
 // Hash of a name folded as CompareText folds it (A-Z as a-z), 8 bytes at a time.
-inline uint64_t FoldWord(uint64_t w) noexcept
-{
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t high = 0x8080808080808080ull;
-    const uint64_t x = w & ~high;
-    const uint64_t geA = x + (0x80 - 'A') * ones; // high bit: byte >= 'A'
-    const uint64_t gtZ = x + (0x80 - 'Z' - 1) * ones; // high bit: byte > 'Z'
-    const uint64_t upper = geA & ~gtZ & ~w & high;
-    return w | (upper >> 2);
-}
-
 uint32_t FoldHash(std::string_view S) noexcept
 {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ S.size();
+    auto load64 = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load32 = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    constexpr uint64_t mul = 0xFF51AFD7ED558CCDull;
     const char* p = S.data();
-    size_t n = S.size();
-    while (n >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ FoldWord(w)) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-        p += 8;
-        n -= 8;
-    }
-    if (n) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ FoldWord(w)) * 0xFF51AFD7ED558CCDull;
+    const size_t n = S.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * mul);
+    if (n >= 8) {
+        // Whole words, the last one overlapping the one before when needed.
+        size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = (h ^ FoldWord(load64(p + i))) * mul;
+            h ^= h >> 32;
+        }
+        h = (h ^ FoldWord(load64(p + n - 8))) * mul;
+    } else if (n >= 4) {
+        h = (h ^ FoldWord(load32(p) | static_cast<uint64_t>(load32(p + n - 4)) << 32)) * mul;
+    } else if (n > 0) {
+        const uint64_t w = static_cast<unsigned char>(p[0]) | static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8
+            | static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+        h = (h ^ FoldWord(w)) * mul;
     }
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ull;
@@ -81,134 +84,128 @@ uint32_t FoldHash(std::string_view S) noexcept
     return static_cast<uint32_t>(h);
 }
 
-// First CR, LF or Ctrl-Z in [p, end), or end.
-inline const char* FindLineEnd(const char* p, const char* end) noexcept
+// Line ends of the 64 bytes at p: bit i set when byte i is CR or LF; Eof gets
+// the bits of the bytes 26 (Ctrl-Z).
+inline uint64_t LineEnds64(const char* p, uint64_t& Eof) noexcept
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i eof = _mm_set1_epi8(26);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                       _mm_cmpeq_epi8(v, eof));
-        const int bits = _mm_movemask_epi8(m);
-        if (bits)
-            return p + __builtin_ctz(static_cast<unsigned>(bits));
-        p += 16;
+    const __m128i sub = _mm_set1_epi8(26);
+    uint64_t ends = 0;
+    __m128i anyEof = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+        ends |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(e))) << (16 * k);
+        anyEof = _mm_or_si128(anyEof, _mm_cmpeq_epi8(v, sub));
     }
+    Eof = 0;
+    if (_mm_movemask_epi8(anyEof)) {
+        for (int i = 0; i < 64; ++i)
+            if (p[i] == 26)
+                Eof |= uint64_t{1} << i;
+    }
+    return ends;
+#else
+    uint64_t ends = 0;
+    Eof = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (p[i] == '\r' || p[i] == '\n')
+            ends |= uint64_t{1} << i;
+        else if (p[i] == 26)
+            Eof |= uint64_t{1} << i;
+    }
+    return ends;
 #endif
-    for (; p < end; ++p)
-        if (*p == '\r' || *p == '\n' || *p == 26)
-            return p;
-    return end;
 }
 
 inline bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 } // namespace
 
-// Open-addressing hash table (linear probing) of list positions keyed by a
-// folded name hash. Names equal ignoring case may occur several times; every
-// position is kept, so a lookup sees all candidates and picks the one the
-// linear search would find.
-class TNameIndex {
-public:
-    struct TSlot {
-        uint32_t Hash;
-        int32_t Pos; // -1: empty
-    };
+void TNameIndex::Reset(size_t Expected)
+{
+    size_t cap = 16;
+    while (cap < Expected * 2 + 2)
+        cap <<= 1;
+    FSlots.assign(cap, TSlot{nullptr, 0, 0, -1});
+    FMask = cap - 1;
+    FSize = 0;
+}
 
-    void Reset(size_t Expected)
-    {
-        size_t cap = 16;
-        while (cap < Expected * 2 + 2)
-            cap <<= 1;
-        FSlots.assign(cap, TSlot{0, -1});
-        FMask = cap - 1;
-        FSize = 0;
+void TNameIndex::Clear() noexcept
+{
+    std::vector<TSlot>().swap(FSlots);
+    FMask = 0;
+    FSize = 0;
+}
+
+void TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
+{
+    if ((FSize + 1) * 2 > FSlots.size())
+        Grow();
+    Place(TSlot{Name.data(), Hash, static_cast<uint32_t>(Name.size()), Pos});
+    ++FSize;
+}
+
+TNameIndex::TSlot* TNameIndex::Find(uint32_t Hash, int Pos) noexcept
+{
+    for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+        TSlot& s = FSlots[i];
+        if (s.Pos < 0)
+            return nullptr;
+        if (s.Pos == Pos && s.Hash == Hash)
+            return &s;
     }
+}
 
-    void Insert(uint32_t Hash, int Pos)
-    {
-        if ((FSize + 1) * 2 > FSlots.size())
-            Grow();
-        Place(Hash, Pos);
-        ++FSize;
-    }
-
-    // Calls Visit(Pos) for every position stored under Hash.
-    template <class F> void ForEach(uint32_t Hash, F&& Visit) const
-    {
-        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
-            const TSlot& s = FSlots[i];
-            if (s.Pos < 0)
-                return;
-            if (s.Hash == Hash)
-                Visit(static_cast<int>(s.Pos));
-        }
-    }
-
-    // Removes position Pos (stored under Hash) and renumbers the positions
-    // after it, as a list deletion does.
-    void ErasePos(uint32_t Hash, int Pos, bool Stored)
-    {
-        if (Stored) {
-            size_t i = Hash & FMask;
-            while (!(FSlots[i].Pos == Pos && FSlots[i].Hash == Hash)) {
-                if (FSlots[i].Pos < 0) { // not found: should not happen
-                    i = SIZE_MAX;
+void TNameIndex::ErasePos(uint32_t Hash, int Pos, bool Stored)
+{
+    if (Stored) {
+        if (TSlot* found = Find(Hash, Pos)) {
+            // Backward-shift deletion keeps every probe sequence unbroken.
+            size_t i = static_cast<size_t>(found - FSlots.data());
+            size_t j = i;
+            for (;;) {
+                j = (j + 1) & FMask;
+                if (FSlots[j].Pos < 0)
                     break;
+                const size_t k = FSlots[j].Hash & FMask;
+                const bool movable = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
+                if (movable) {
+                    FSlots[i] = FSlots[j];
+                    i = j;
                 }
-                i = (i + 1) & FMask;
             }
-            if (i != SIZE_MAX) {
-                size_t j = i;
-                for (;;) {
-                    j = (j + 1) & FMask;
-                    if (FSlots[j].Pos < 0)
-                        break;
-                    const size_t k = FSlots[j].Hash & FMask;
-                    const bool movable = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
-                    if (movable) {
-                        FSlots[i] = FSlots[j];
-                        i = j;
-                    }
-                }
-                FSlots[i].Pos = -1;
-                --FSize;
-            }
+            FSlots[i].Pos = -1;
+            --FSize;
         }
-        for (TSlot& s : FSlots)
-            if (s.Pos > Pos)
-                --s.Pos;
     }
+    for (TSlot& s : FSlots)
+        if (s.Pos > Pos)
+            --s.Pos;
+}
 
-private:
-    void Place(uint32_t Hash, int Pos)
-    {
-        size_t i = Hash & FMask;
-        while (FSlots[i].Pos >= 0)
-            i = (i + 1) & FMask;
-        FSlots[i] = TSlot{Hash, Pos};
-    }
+void TNameIndex::Place(const TSlot& Slot)
+{
+    size_t i = Slot.Hash & FMask;
+    while (FSlots[i].Pos >= 0)
+        i = (i + 1) & FMask;
+    FSlots[i] = Slot;
+}
 
-    void Grow()
-    {
-        std::vector<TSlot> old;
-        old.swap(FSlots);
-        const size_t cap = old.empty() ? 16 : old.size() * 2;
-        FSlots.assign(cap, TSlot{0, -1});
-        FMask = cap - 1;
-        for (const TSlot& s : old)
-            if (s.Pos >= 0)
-                Place(s.Hash, s.Pos);
-    }
-
-    std::vector<TSlot> FSlots;
-    size_t FMask = 0;
-    size_t FSize = 0;
-};
+void TNameIndex::Grow()
+{
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    const size_t cap = old.empty() ? 16 : old.size() * 2;
+    FSlots.assign(cap, TSlot{nullptr, 0, 0, -1});
+    FMask = cap - 1;
+    for (const TSlot& slot : old)
+        if (slot.Pos >= 0)
+            Place(slot);
+}
 
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept
 {
@@ -230,30 +227,33 @@ std::string TStringList::GetName(int Index) const
     return SplitName(StringView(Index), name) ? std::string(name) : std::string();
 }
 
-// Key lookups scan the lines until a section has been searched a few times
-// since it last changed; then a hash index of the keys answers them.
+// Key lookups in a section of many lines go through a hash index of the
+// keys, built at the first lookup after a change that it cannot follow.
 bool TStringList::IndexReady()
 {
-    if (FKeyIndex && FKeyIndexStamp == ChangeCount())
+    if (FKeyIndexBuilt && FKeyIndexStamp == ChangeCount())
         return true;
-    FKeyIndex.reset();
     constexpr int MinLines = 16;
-    constexpr int ScansBeforeIndex = 2;
-    if (Count() < MinLines || FLinearScans < ScansBeforeIndex) {
-        ++FLinearScans;
-        return false;
+    if (FKeyIndexBuilt) {
+        FKeyIndex.Clear();
+        FKeyIndexBuilt = false;
     }
-    FLinearScans = 0;
-    auto index = std::make_unique<TNameIndex>();
-    index->Reset(static_cast<size_t>(Count()));
+    if (Count() < MinLines)
+        return false;
+    FKeyIndex.Reset(static_cast<size_t>(Count()));
     for (int i = 0, n = Count(); i < n; ++i) {
         std::string_view name;
         if (SplitName(StringView(i), name))
-            index->Insert(FoldHash(name), i);
+            FKeyIndex.Insert(FoldHash(name), name, i);
     }
-    FKeyIndex = std::move(index);
+    FKeyIndexBuilt = true;
     FKeyIndexStamp = ChangeCount();
     return true;
+}
+
+bool TStringList::KeyIndexValid() const noexcept
+{
+    return FKeyIndexBuilt && FKeyIndexStamp == ChangeCount();
 }
 
 void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
@@ -262,14 +262,15 @@ void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
     Folded = -1;
     const bool keyHasEq = Key.find('=') != std::string_view::npos;
     if (!keyHasEq && IndexReady()) {
-        FKeyIndex->ForEach(FoldHash(Key), [&](int pos) {
-            std::string_view name;
-            SplitName(StringView(pos), name);
-            if (name.size() != Key.size())
-                return;
-            if ((Folded < 0 || pos < Folded) && SameText(name, Key))
+        // A name of the index holds no "=" and ends where the line's first
+        // "=" stands, so equal text means the line begins with Key + "=".
+        FKeyIndex.ForEach(FoldHash(Key), Key.size(), [&](const TNameIndex::TSlot& slot) {
+            const int pos = slot.Pos;
+            const bool exact = SameBytes(slot.Text, Key.data(), Key.size());
+            if ((Folded < 0 || pos < Folded)
+                && (exact || SameTextFolded(std::string_view(slot.Text, slot.Len), Key)))
                 Folded = pos;
-            if ((Exact < 0 || pos < Exact) && name == Key)
+            if (exact && (Exact < 0 || pos < Exact))
                 Exact = pos;
         });
         if (Key.empty())
@@ -298,12 +299,12 @@ int TStringList::IndexOfName(std::string_view Name)
 
 int TStringList::AddLine(std::string_view S)
 {
-    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    const bool keep = KeyIndexValid();
     const int pos = Add(S);
     if (keep) {
         std::string_view name;
-        if (SplitName(S, name))
-            FKeyIndex->Insert(FoldHash(name), pos);
+        if (SplitName(StringView(pos), name))
+            FKeyIndex.Insert(FoldHash(name), name, pos);
         FKeyIndexStamp = ChangeCount();
     }
     return pos;
@@ -311,23 +312,29 @@ int TStringList::AddLine(std::string_view S)
 
 void TStringList::ReplaceLine(int Index, std::string_view S)
 {
-    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    const bool keep = KeyIndexValid();
     std::string_view oldName, newName;
     const bool oldHas = SplitName(StringView(Index), oldName);
     const bool newHas = SplitName(S, newName);
     const bool sameKey = oldHas == newHas && (!oldHas || oldName == newName);
+    const uint32_t hash = oldHas ? FoldHash(oldName) : 0;
     SetStrings(Index, S);
-    if (keep && sameKey)
+    if (keep && sameKey) {
+        // The key stays; only the text moved.
+        if (oldHas)
+            if (TNameIndex::TSlot* slot = FKeyIndex.Find(hash, Index))
+                slot->Text = StringView(Index).data();
         FKeyIndexStamp = ChangeCount();
+    }
 }
 
 void TStringList::DeleteLine(int Index)
 {
-    const bool keep = FKeyIndex && FKeyIndexStamp == ChangeCount();
+    const bool keep = KeyIndexValid();
     if (keep) {
         std::string_view name;
         const bool has = SplitName(StringView(Index), name);
-        FKeyIndex->ErasePos(has ? FoldHash(name) : 0, Index, has);
+        FKeyIndex.ErasePos(has ? FoldHash(name) : 0, Index, has);
     }
     Delete(Index);
     if (keep)
@@ -345,19 +352,28 @@ TSectionList::~TSectionList() = default;
 // finds the same section.
 bool TSectionList::IndexReady()
 {
-    if (FNameIndex && FNameIndexStamp == ChangeCount())
+    if (FNameIndexBuilt && FNameIndexStamp == ChangeCount())
         return true;
-    FNameIndex.reset();
+    if (FNameIndexBuilt) {
+        FNameIndex.Clear();
+        FNameIndexBuilt = false;
+    }
     constexpr int MinSections = 8;
     if (Count() < MinSections)
         return false;
-    auto index = std::make_unique<TNameIndex>();
-    index->Reset(static_cast<size_t>(Count()));
-    for (int i = 0, n = Count(); i < n; ++i)
-        index->Insert(FoldHash(StringView(i)), i);
-    FNameIndex = std::move(index);
+    FNameIndex.Reset(static_cast<size_t>(Count()));
+    for (int i = 0, n = Count(); i < n; ++i) {
+        const std::string_view name = StringView(i);
+        FNameIndex.Insert(FoldHash(name), name, i);
+    }
+    FNameIndexBuilt = true;
     FNameIndexStamp = ChangeCount();
     return true;
+}
+
+bool TSectionList::NameIndexValid() const noexcept
+{
+    return FNameIndexBuilt && FNameIndexStamp == ChangeCount();
 }
 
 int TSectionList::FindLinear(std::string_view S, int Start)
@@ -380,20 +396,20 @@ int TSectionList::FindFrom(std::string_view S, int Start)
     if (Start < 0 || Start >= n)
         Start = 0;
     if (SameText(StringView(Start), S))
-        return Start;
+        return Start; // a run of lookups in one section costs one comparison
     if (!IndexReady())
         return FindLinear(S, Start);
     // The first match in the order Start, ..., last, 0, ..., Start - 1: the
     // smallest match from Start on, else the smallest match overall.
     int after = -1, first = -1;
-    FNameIndex->ForEach(FoldHash(S), [&](int pos) {
-        if ((pos >= Start ? (after < 0 || pos < after) : (first < 0 || pos < first))
-            && SameText(StringView(pos), S)) {
-            if (pos >= Start)
-                after = pos;
-            else
-                first = pos;
-        }
+    FNameIndex.ForEach(FoldHash(S), S.size(), [&](const TNameIndex::TSlot& slot) {
+        const int pos = slot.Pos;
+        if (pos >= Start ? (after >= 0 && pos > after) : (first >= 0 && pos > first))
+            return;
+        __builtin_prefetch(Objects(pos)); // the caller reads the lines next
+        if (!SameText(std::string_view(slot.Text, slot.Len), S))
+            return;
+        (pos >= Start ? after : first) = pos;
     });
     return after >= 0 ? after : first;
 }
@@ -416,10 +432,11 @@ TStringList* TSectionList::GetSectionItems(int Index) const
 
 int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
 {
-    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    const bool keep = NameIndexValid();
     const int pos = AddObject(Name, Lines);
     if (keep) {
-        FNameIndex->Insert(FoldHash(Name), pos);
+        const std::string_view stored = StringView(pos);
+        FNameIndex.Insert(FoldHash(stored), stored, pos);
         FNameIndexStamp = ChangeCount();
     }
     return pos;
@@ -428,11 +445,11 @@ int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
 int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
                                    const Classes::TTextBuffer& Buffer)
 {
-    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    const bool keep = NameIndexValid();
     const int pos = AddShared(Name, Buffer);
     SetObjects(pos, Lines);
     if (keep) {
-        FNameIndex->Insert(FoldHash(Name), pos);
+        FNameIndex.Insert(FoldHash(Name), Name, pos);
         FNameIndexStamp = ChangeCount();
     }
     return pos;
@@ -440,9 +457,9 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
 
 void TSectionList::DeleteSection(int Index)
 {
-    const bool keep = FNameIndex && FNameIndexStamp == ChangeCount();
+    const bool keep = NameIndexValid();
     if (keep)
-        FNameIndex->ErasePos(FoldHash(StringView(Index)), Index, true);
+        FNameIndex.ErasePos(FoldHash(StringView(Index)), Index, true);
     Delete(Index);
     if (keep)
         FNameIndexStamp = ChangeCount();
@@ -466,14 +483,14 @@ bool TSectionList::EraseDuplicates(const TEraseSectionCallback& callBackProc)
         const uint32_t h = FoldHash(name);
         hashes[static_cast<size_t>(i)] = h;
         int head = -1;
-        index.ForEach(h, [&](int pos) {
-            if (head < 0 && SameText(StringView(pos), name))
-                head = pos;
+        index.ForEach(h, name.size(), [&](const TNameIndex::TSlot& slot) {
+            if (head < 0 && SameText(std::string_view(slot.Text, slot.Len), name))
+                head = slot.Pos;
         });
         if (head >= 0)
             dups.emplace_back(head, i); // the name is indexed by its first position only
         else
-            index.Insert(h, i);
+            index.Insert(h, name, i);
     }
     if (dups.empty())
         return false;
@@ -608,6 +625,49 @@ struct TFd {
 
 } // namespace
 
+namespace {
+
+constexpr size_t ReadChunk = 256 * 1024; // parsed while still in the cache
+constexpr size_t HugePage = 2 * 1024 * 1024;
+
+// Memory for a file's text. Big blocks come straight from mmap, aligned to
+// 2 MiB and marked for transparent huge pages: faulting a fresh block in
+// 4 KiB pages costs more than reading the file into it.
+Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
+{
+    if (Size >= 2 * HugePage) {
+        const size_t cap = (Size + HugePage - 1) / HugePage * HugePage;
+        void* raw = ::mmap(nullptr, cap + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + HugePage - 1) & ~(HugePage - 1);
+            const size_t head = start - reinterpret_cast<uintptr_t>(raw);
+            if (head)
+                ::munmap(raw, head);
+            if (HugePage - head)
+                ::munmap(reinterpret_cast<char*>(start) + cap, HugePage - head);
+#ifdef MADV_HUGEPAGE
+            ::madvise(reinterpret_cast<void*>(start), cap, MADV_HUGEPAGE);
+#endif
+            Data = reinterpret_cast<char*>(start);
+            try {
+                return Classes::TTextBuffer(Data, [cap](const char* p) { ::munmap(const_cast<char*>(p), cap); });
+            } catch (...) {
+                ::munmap(Data, cap);
+                throw;
+            }
+        }
+    }
+    Data = new char[Size];
+    try {
+        return Classes::TTextBuffer(Data);
+    } catch (...) {
+        delete[] Data;
+        throw;
+    }
+}
+
+} // namespace
+
 void TBigIniFile::AppendFromFile(const std::string& aName)
 {
     FPrevSectionIndex = 0;
@@ -625,123 +685,173 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     if (S_ISDIR(st.st_mode))
         return; // a folder is no file
 
-    // The whole file in one buffer; lines stay in it as views. The size of a
-    // regular file is known; anything else grows the buffer as it is read.
+    // The file's text goes into one buffer (a regular file's size is known;
+    // anything else, or a file that grows meanwhile, continues in a bigger
+    // one), read in chunks and parsed chunk by chunk. Lines stay in the
+    // buffer as views; the load flags edit them in place, only shortening.
     size_t cap = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
-    std::unique_ptr<char[]> data(new char[cap]);
+    char* data = nullptr;
+    Classes::TTextBuffer buffer = NewTextBuffer(cap, data);
     size_t len = 0;
+    char* lineStart = data; // first byte of the line being read
+    char* scanPos = data;   // where the search for its end goes on
+
+    const bool dropComments = FFlagDropCommentLines, dropWhite = FFlagDropWhiteSpace,
+               dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
+               filterInvalid = FFlagFilterOutInvalid;
+    TSectionList& sections = *FSectionList;
+    TStringList* current = nullptr;
+    int previousCount = 0;
+
+    auto addLine = [&](char* s, size_t rawLength) {
+        size_t L = std::min(rawLength, MaxLine);
+        if (L == 0 || (dropComments && s[0] == ';'))
+            return;
+        if (s[0] == '[' && s[L - 1] == ']') {
+            if (current) {
+                previousCount = current->Count();
+                current->ShrinkToFit();
+            }
+            auto* lines = new TStringList;
+            try {
+                lines->Reserve(std::min(previousCount, 256));
+                sections.AddSectionShared(std::string_view(s + 1, L - 2), lines, buffer);
+            } catch (...) {
+                delete lines;
+                throw;
+            }
+            current = lines;
+            return;
+        }
+        if (dropWhite) {
+            char* eq = static_cast<char*>(std::memchr(s, '=', L));
+            if (eq && eq > s) {
+                char* b = eq;
+                while (b > s && IsBlank(b[-1]))
+                    --b;
+                if (b < eq) {
+                    std::memmove(b, eq, static_cast<size_t>(s + L - eq));
+                    L -= static_cast<size_t>(eq - b);
+                    eq = b;
+                }
+                if (eq > s) {
+                    char* after = eq + 1;
+                    while (after < s + L && IsBlank(*after))
+                        ++after;
+                    if (after > eq + 1) {
+                        std::memmove(eq + 1, after, static_cast<size_t>(s + L - after));
+                        L -= static_cast<size_t>(after - (eq + 1));
+                    }
+                }
+            }
+        }
+        if (dropQuotes) {
+            if (const char* eq = static_cast<const char*>(std::memchr(s, '=', L))) {
+                const size_t pos = static_cast<size_t>(eq - s) + 1; // 1-based
+                if (pos > 1 && L - 1 > pos && s[pos] == s[L - 1] && (s[pos] == '"' || s[pos] == '\'')) {
+                    --L;
+                    std::memmove(s + pos, s + pos + 1, L - pos - 1);
+                    --L;
+                }
+            }
+        }
+        if (trimRight)
+            while (L > 0 && static_cast<unsigned char>(s[L - 1]) <= 32)
+                --L;
+        if (filterInvalid && (L == 0 || !std::memchr(s, '=', L)))
+            return;
+        if (current)
+            current->AddShared(std::string_view(s, L), buffer);
+    };
+
+    // Takes every line whose end is in the buffer, found 64 bytes at a time;
+    // at the end of the file also the bytes after the last full block and the
+    // last line. CR, LF and CR LF all end a line: CR LF reads as a line end
+    // followed by an empty line, which is ignored anyway. Returns true at a
+    // Ctrl-Z: the text ends there.
+    auto parse = [&](bool atEof) {
+        char* const end = data + len;
+        while (end - scanPos >= 64) {
+            uint64_t eof;
+            uint64_t ends = LineEnds64(scanPos, eof);
+            const int stop = eof ? __builtin_ctzll(eof) : 64;
+            if (stop < 64)
+                ends &= stop == 0 ? 0 : ~uint64_t{0} >> (64 - stop);
+            while (ends) {
+                char* e = scanPos + __builtin_ctzll(ends);
+                ends &= ends - 1;
+                if (e != lineStart)
+                    addLine(lineStart, static_cast<size_t>(e - lineStart));
+                lineStart = e + 1;
+            }
+            if (stop < 64) {
+                addLine(lineStart, static_cast<size_t>(scanPos + stop - lineStart));
+                return true;
+            }
+            scanPos += 64;
+        }
+        if (!atEof)
+            return false;
+        for (char* q = scanPos; q < end; ++q) {
+            if (*q == 26) {
+                addLine(lineStart, static_cast<size_t>(q - lineStart));
+                return true;
+            }
+            if (*q == '\r' || *q == '\n') {
+                if (q != lineStart)
+                    addLine(lineStart, static_cast<size_t>(q - lineStart));
+                lineStart = q + 1;
+            }
+        }
+        scanPos = end;
+        if (lineStart < end)
+            addLine(lineStart, static_cast<size_t>(end - lineStart));
+        lineStart = end;
+        return false;
+    };
+
     int readError = 0;
+    bool stopped = false;
     for (;;) {
         if (len == cap) {
-            const size_t bigger = cap * 2;
-            std::unique_ptr<char[]> grown(new char[bigger]);
-            std::memcpy(grown.get(), data.get(), len);
-            data = std::move(grown);
+            // Full before the end: go on in a bigger buffer with the line
+            // being read; lines taken so far keep the old one alive.
+            const size_t keep = static_cast<size_t>(data + len - lineStart);
+            const size_t scanned = static_cast<size_t>(scanPos - lineStart);
+            const size_t bigger = std::max(cap * 2, keep + ReadChunk);
+            char* grown = nullptr;
+            Classes::TTextBuffer next = NewTextBuffer(bigger, grown);
+            std::memcpy(grown, lineStart, keep);
+            buffer = std::move(next);
+            data = grown;
             cap = bigger;
+            len = keep;
+            lineStart = data;
+            scanPos = data + scanned;
         }
-        const ssize_t got = ::read(file.Fd, data.get() + len, cap - len);
+        const ssize_t got = ::read(file.Fd, data + len, std::min(ReadChunk, cap - len));
         if (got > 0) {
             len += static_cast<size_t>(got);
+            if (parse(false)) {
+                stopped = true;
+                break;
+            }
             continue;
         }
         if (got == 0)
             break;
         if (errno == EINTR)
             continue;
-        readError = errno;
+        readError = errno; // the lines read whole so far stay
         break;
     }
-
-    char* const base = data.get();
-    char* const end = base + len;
-    // After a read error only the lines read whole are taken.
-    char* textEnd = end;
-    if (readError) {
-        textEnd = base;
-        for (char* q = end; q > base; --q)
-            if (q[-1] == '\r' || q[-1] == '\n') {
-                textEnd = q;
-                break;
-            }
-    }
-
-    const Classes::TTextBuffer buffer(data.release());
-    const bool dropComments = FFlagDropCommentLines, dropWhite = FFlagDropWhiteSpace,
-               dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
-               filterInvalid = FFlagFilterOutInvalid;
-    TStringList* current = nullptr;
-    char* p = base;
-    while (p < textEnd) {
-        char* lineEnd = const_cast<char*>(FindLineEnd(p, textEnd));
-        char* const s = p;
-        size_t L = std::min(static_cast<size_t>(lineEnd - p), MaxLine);
-        const bool stop = lineEnd == textEnd || *lineEnd == 26;
-        if (!stop) {
-            p = lineEnd + 1;
-            if (*lineEnd == '\r' && p < textEnd && *p == '\n')
-                ++p;
-        }
-
-        if (L != 0 && !(dropComments && s[0] == ';')) {
-            if (s[0] == '[' && s[L - 1] == ']') {
-                auto* lines = new TStringList;
-                try {
-                    FSectionList->AddSectionShared(std::string_view(s + 1, L - 2), lines, buffer);
-                } catch (...) {
-                    delete lines;
-                    throw;
-                }
-                current = lines;
-            } else {
-                // The flags edit the line in place; it only gets shorter.
-                if (dropWhite) {
-                    char* eq = static_cast<char*>(std::memchr(s, '=', L));
-                    if (eq && eq > s) {
-                        char* b = eq;
-                        while (b > s && IsBlank(b[-1]))
-                            --b;
-                        if (b < eq) {
-                            std::memmove(b, eq, static_cast<size_t>(s + L - eq));
-                            L -= static_cast<size_t>(eq - b);
-                            eq = b;
-                        }
-                        if (eq > s) {
-                            char* a = eq + 1;
-                            while (a < s + L && IsBlank(*a))
-                                ++a;
-                            if (a > eq + 1) {
-                                std::memmove(eq + 1, a, static_cast<size_t>(s + L - a));
-                                L -= static_cast<size_t>(a - (eq + 1));
-                            }
-                        }
-                    }
-                }
-                if (dropQuotes) {
-                    const char* eq = static_cast<const char*>(std::memchr(s, '=', L));
-                    if (eq) {
-                        const size_t pos = static_cast<size_t>(eq - s) + 1; // 1-based
-                        if (pos > 1 && L - 1 > pos && s[pos] == s[L - 1]
-                            && (s[pos] == '"' || s[pos] == '\'')) {
-                            --L;
-                            std::memmove(s + pos, s + pos + 1, L - pos - 1);
-                            --L;
-                        }
-                    }
-                }
-                if (trimRight)
-                    while (L > 0 && static_cast<unsigned char>(s[L - 1]) <= 32)
-                        --L;
-                const bool keep = !(filterInvalid && (L == 0 || !std::memchr(s, '=', L)));
-                if (keep && current)
-                    current->AddShared(std::string_view(s, L), buffer);
-            }
-        }
-        if (stop)
-            break;
-    }
-
     if (readError)
         RaiseInOutError(readError);
+    if (!stopped)
+        parse(true);
+    if (current)
+        current->ShrinkToFit();
+
     if (FSectionList->EraseDuplicates(FEraseSectionCallback))
         FHasChanged = true;
     if (const int err = file.Close())
@@ -793,8 +903,9 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
         return Cut255(aDefault);
     if (folded < 0)
         return std::string(); // a key holding "=": Values never matches
+    // That line's key equals aKey ignoring case, so its first "=" follows it.
     const std::string_view s = lines->StringView(folded);
-    return std::string(s.substr(s.find('=') + 1));
+    return std::string(s.substr(aKey.size() + 1));
 }
 
 void TBigIniFile::WriteString(const std::string& aSection, const std::string& aKey,

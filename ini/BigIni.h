@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Size of the text buffer of the original design (bytes). The store reads a
 // file whole and writes through a buffer of its own, larger, size; this value
@@ -44,7 +45,50 @@ constexpr int IniTextBufferSize = 16384;
 // 0 when there is none or Substr is empty.
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
 
-class TNameIndex; // hash index of names, private to the store
+// Hash index of the names of a list's entries (the store's own; callers
+// have no use for it): open addressing with linear probing, each slot with
+// the name's folded hash, its text and its position. Names equal ignoring
+// case may occur several times; a lookup sees every candidate.
+class TNameIndex {
+public:
+    struct TSlot {
+        const char* Text;
+        uint32_t Hash;
+        uint32_t Len;
+        int32_t Pos; // -1: empty
+    };
+
+    void Reset(size_t Expected);
+    void Clear() noexcept;
+    void Insert(uint32_t Hash, std::string_view Name, int Pos);
+    // The slot of position Pos stored under Hash, or nullptr.
+    TSlot* Find(uint32_t Hash, int Pos) noexcept;
+    // Removes position Pos (stored under Hash when Stored) and renumbers the
+    // positions after it, as a deletion from the list does.
+    void ErasePos(uint32_t Hash, int Pos, bool Stored);
+
+    // Calls Visit(slot) for every slot of names of Len bytes under Hash.
+    template <class F> void ForEach(uint32_t Hash, size_t Len, F&& Visit) const
+    {
+        if (FSlots.empty())
+            return;
+        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+            const TSlot& s = FSlots[i];
+            if (s.Pos < 0)
+                return;
+            if (s.Hash == Hash && s.Len == Len)
+                Visit(s);
+        }
+    }
+
+private:
+    void Place(const TSlot& Slot);
+    void Grow();
+
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+    size_t FSize = 0;
+};
 
 // Line list of one section.
 class TStringList : public Classes::TStringList {
@@ -71,10 +115,11 @@ public:
 
 private:
     bool IndexReady();
+    bool KeyIndexValid() const noexcept;
 
-    std::unique_ptr<TNameIndex> FKeyIndex;
+    TNameIndex FKeyIndex;
+    bool FKeyIndexBuilt = false;
     uint64_t FKeyIndexStamp = 0;
-    int FLinearScans = 0;
 };
 
 // Called when two sections have names equal ignoring case: Name is the name
@@ -124,9 +169,11 @@ public:
 
 private:
     bool IndexReady();
+    bool NameIndexValid() const noexcept;
     int FindLinear(std::string_view S, int Start);
 
-    std::unique_ptr<TNameIndex> FNameIndex;
+    TNameIndex FNameIndex;
+    bool FNameIndexBuilt = false;
     uint64_t FNameIndexStamp = 0;
 };
 

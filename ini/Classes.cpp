@@ -91,7 +91,7 @@ int TStringList::AddObject(std::string_view S, TObject* AObject)
     return Count() - 1;
 }
 
-int TStringList::AddShared(std::string_view S, const TTextBuffer& Buffer)
+int TStringList::AddSharedSlow(std::string_view S, const TTextBuffer& Buffer)
 {
     if (FItems.size() >= static_cast<size_t>(INT_MAX))
         throw EStringListError("List capacity exceeded");
@@ -271,6 +271,12 @@ void TStringList::Reserve(int Capacity)
 {
     if (Capacity > 0)
         FItems.reserve(static_cast<size_t>(Capacity));
+}
+
+void TStringList::ShrinkToFit()
+{
+    if (FItems.capacity() > FItems.size() * 2 + 8)
+        FItems.shrink_to_fit();
 }
 
 } // namespace Classes

@@ -57,7 +57,16 @@ public:
     int Add(std::string_view S) { return AddObject(S, nullptr); }
     int AddObject(std::string_view S, TObject* AObject);
     // Append S, which lies inside Buffer, as a view sharing Buffer.
-    int AddShared(std::string_view S, const TTextBuffer& Buffer);
+    int AddShared(std::string_view S, const TTextBuffer& Buffer)
+    {
+        if (FItems.size() >= FItems.capacity() || FItems.size() >= MaxCount || S.size() > MaxItemLength
+            || FHasObjects
+            || (!S.empty() && (FBuffers.empty() || FBuffers.back() != Buffer)))
+            return AddSharedSlow(S, Buffer);
+        FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
+        ++FChangeCount;
+        return Count() - 1;
+    }
     // Insert before position Index (0 to Count).
     void Insert(int Index, std::string_view S);
 
@@ -83,8 +92,10 @@ public:
     // First entry equal to S ignoring the case of A-Z, or -1.
     virtual int IndexOf(std::string_view S);
 
-    // Room for Capacity entries without reallocation.
+    // Room for Capacity entries without reallocation; ShrinkToFit gives back
+    // room well beyond the entries.
     void Reserve(int Capacity);
+    void ShrinkToFit();
 
 protected:
     // Counts every change of the strings or their order (not of the objects);
@@ -101,6 +112,10 @@ protected:
     }
 
 private:
+    static constexpr size_t MaxItemLength = UINT32_MAX;
+    static constexpr size_t MaxCount = INT32_MAX;
+    int AddSharedSlow(std::string_view S, const TTextBuffer& Buffer);
+
     struct TItem {
         const char* P;  // text, not terminated; nullptr when empty
         uint32_t N;     // length in bytes

@@ -39,11 +39,18 @@ int CompareText(std::string_view S1, std::string_view S2) noexcept
     return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
 
-bool SameText(std::string_view S1, std::string_view S2) noexcept
+// SameText of two texts of equal length, byte by byte.
+bool SameTextFolded(std::string_view S1, std::string_view S2) noexcept
 {
-    if (S1.size() != S2.size())
-        return false;
-    for (size_t i = 0; i < S1.size(); ++i) {
+    size_t i = 0;
+    for (; i + 8 <= S1.size(); i += 8) {
+        unsigned long long a, b;
+        std::memcpy(&a, S1.data() + i, 8);
+        std::memcpy(&b, S2.data() + i, 8);
+        if (a != b && FoldWord(a) != FoldWord(b))
+            return false;
+    }
+    for (; i < S1.size(); ++i) {
         if (S1[i] != S2[i]
             && FoldChar(static_cast<unsigned char>(S1[i]))
                 != FoldChar(static_cast<unsigned char>(S2[i])))

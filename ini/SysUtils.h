@@ -54,8 +54,54 @@ int InOutErrorCode(int hostErrno) noexcept;
 // strcmp; the order is that of the bytes with A-Z read as a-z.
 int CompareText(std::string_view S1, std::string_view S2) noexcept;
 
+// Byte equality of short texts without a library call.
+inline bool SameBytes(const char* a, const char* b, size_t n) noexcept
+{
+    auto load64 = [](const char* p) {
+        unsigned long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    };
+    auto load32 = [](const char* p) {
+        unsigned v;
+        __builtin_memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        if (n > 16)
+            return __builtin_memcmp(a, b, n) == 0;
+        return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// FoldChar on each of the 8 bytes of a word at once.
+constexpr unsigned long long FoldWord(unsigned long long w) noexcept
+{
+    constexpr unsigned long long ones = 0x0101010101010101ull;
+    constexpr unsigned long long high = 0x8080808080808080ull;
+    const unsigned long long x = w & ~high;
+    const unsigned long long geA = x + (0x80 - 'A') * ones;     // high bit: byte >= 'A'
+    const unsigned long long gtZ = x + (0x80 - 'Z' - 1) * ones; // high bit: byte > 'Z'
+    const unsigned long long upper = geA & ~gtZ & ~w & high;
+    return w | (upper >> 2);
+}
+
+// SameText of two texts of equal length.
+bool SameTextFolded(std::string_view S1, std::string_view S2) noexcept;
+
 // CompareText(S1, S2) == 0, faster.
-bool SameText(std::string_view S1, std::string_view S2) noexcept;
+inline bool SameText(std::string_view S1, std::string_view S2) noexcept
+{
+    if (S1.size() != S2.size())
+        return false;
+    return SameBytes(S1.data(), S2.data(), S1.size()) || SameTextFolded(S1, S2);
+}
 
 // Lower-case fold of one byte for the comparison above (A-Z to a-z only).
 constexpr unsigned char FoldChar(unsigned char c) noexcept
