@@ -122,6 +122,10 @@ error_boxes() {
     done
 }
 
+# The configuration window ("Configura"); its id in CFG.
+cfg_visible() { CFG=$(visible_windows Configura | head -1); [ -n "$CFG" ]; }
+cfg_hidden() { [ -z "$(visible_windows Configura)" ]; }
+
 # click WID X Y: a real pointer click at X,Y inside the client window WID.
 click() {
     xdotool mousemove --sync --window "$1" "$2" "$3"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The first start, from a fresh program folder without settings: the bar
+# brings up the configuration window on "Main", and since the program folder
+# is not set the toggle glyph cannot be found ("Cannot open file /Hide.bmp").
+# Once that error box is answered the user types the folder into "Change
+# Tovra Directory" and presses "Save and close", which writes the settings
+# file; the exit button then ends the program with code 0.
+#   first_run.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
+source "$(dirname "$0")/lib.sh"
+e2e_init
+shots=${2:-$E2E_WORK}
+mkdir -p "$shots"
+[ -n "${2:-}" ] && E2E_KEEP=1
+
+start_x
+copy_program "$1"
+rm -f "$APP/tovra.ini"
+start_tovra
+
+step "the bar appears, 120 wide and small or full"
+wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
+{ [ "$H" -eq 242 ] || [ "$H" -eq 50 ]; } || fail "bar client is ${W}x${H}"
+
+step "the configuration window comes up by itself"
+wait_until 20 cfg_visible || fail "no configuration window"
+geometry "$CFG"
+[ "$W" -eq 557 ] && [ "$H" -eq 469 ] || fail "configuration client is ${W}x${H}, not 557x469"
+
+step "the error box of the unset folder is answered, and stays answered"
+wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing glyph"
+sleep 0.5
+screenshot "$shots/first-run.png"
+answered=0
+while sleep 1 && box=$(error_boxes | head -1) && [ -n "$box" ]; do
+    answered=$((answered + 1))
+    # Answering a box must not bring up new ones without end.
+    [ "$answered" -le 4 ] || fail "error boxes keep coming: $(error_boxes | wc -l) open after $answered answers"
+    geometry "$box"
+    click "$box" $((W - 52)) $((H - 24)) # OK
+done
+
+step "the program folder is typed into EditDir, then Save and close"
+# Coming back to the window turns it to the bar's section, so the user picks
+# the "Main" tab (bottom row, first, 50 pixels down) before typing. EditDir is at 8,24 in its
+# group at 8,280; the page starts below the three rows of tabs, 60 pixels down.
+xdotool windowactivate --sync "$CFG"
+sleep 0.5
+click "$CFG" 69 50
+sleep 0.3
+click "$CFG" 77 376
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$APP"
+click "$CFG" 476 444
+wait_until 10 cfg_hidden || fail "Save and close left the configuration window open"
+[ -f "$APP/tovra.ini" ] || fail "Save and close wrote no settings file"
+grep -qx "EditDir=$APP"$'\r\?' "$APP/tovra.ini" || fail "the settings file lacks EditDir=$APP"
+[ -z "$(error_boxes)" ] || fail "an error box is open"
+
+step "the exit button ends the program with code 0"
+click "$BAR" 105 15
+wait_exit 20 || fail "tovra still runs after the exit button"
+[ "$TOVRA_RC" -eq 0 ] || fail "tovra ended with code $TOVRA_RC"
+echo "PASS"
