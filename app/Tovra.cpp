@@ -6,6 +6,7 @@
 #include "config/Config.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #ifndef TOVRA_HELP_FILE
 #error "TOVRA_HELP_FILE: the help file's absolute path, fixed by the build"
@@ -25,6 +26,7 @@ void StopTovra(TApplication& App) { App.DestroyForms(); }
 int Tovra(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
+    QApplication::setWindowIcon(QIcon(":/glyphs/Tovra.png"));
     // The link labels' hand pointer is Qt's own; nothing to register.
     TApplication app;
     StartTovra(app);
