@@ -18,6 +18,15 @@
 #include <emmintrin.h>
 #endif
 
+// Lists shorter than this are searched in order, longer ones through an index.
+// The fuzzing build lowers both so that its short inputs reach the indexes.
+#ifndef TOVRA_INI_INDEX_MIN_LINES
+#define TOVRA_INI_INDEX_MIN_LINES 16
+#endif
+#ifndef TOVRA_INI_INDEX_MIN_SECTIONS
+#define TOVRA_INI_INDEX_MIN_SECTIONS 8
+#endif
+
 namespace {
 
 constexpr size_t MaxLine = 255;        // bytes kept of a line, key and "=" included
@@ -233,7 +242,7 @@ bool TStringList::IndexReady()
 {
     if (FKeyIndexBuilt && FKeyIndexStamp == ChangeCount())
         return true;
-    constexpr int MinLines = 16;
+    constexpr int MinLines = TOVRA_INI_INDEX_MIN_LINES;
     if (FKeyIndexBuilt) {
         FKeyIndex.Clear();
         FKeyIndexBuilt = false;
@@ -358,7 +367,7 @@ bool TSectionList::IndexReady()
         FNameIndex.Clear();
         FNameIndexBuilt = false;
     }
-    constexpr int MinSections = 8;
+    constexpr int MinSections = TOVRA_INI_INDEX_MIN_SECTIONS;
     if (Count() < MinSections)
         return false;
     FNameIndex.Reset(static_cast<size_t>(Count()));
