@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <thread>
+
 namespace {
 
 using initest::ReadAllOf;
@@ -26,6 +29,8 @@ struct LoadCase {
     unsigned flags;
     Lines all; // ReadAll after loading
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string k300 = "k=" + std::string(298, 'v');
 
@@ -260,3 +265,67 @@ TEST(BigIniLoad, AppIniFileIsExecutablePathWithIni)
 }
 
 } // namespace
+
+namespace {
+
+// A text of many sections whose lines straddle every read boundary.
+std::string BigText()
+{
+    std::string text = "lost=before header\r\n";
+    for (int s = 0; s < 300; ++s) {
+        static const char* const ends[] = {"\r\n", "\n", "\r"};
+        text += "[Section" + std::to_string(s) + "]" + ends[s % 3];
+        for (int k = 0; k < 40; ++k)
+            text += "key" + std::to_string(k) + "=" + std::string(static_cast<size_t>(k * 7 % 90), 'v') + "\r\n";
+    }
+    return text;
+}
+
+Lines LoadedFrom(const std::string& path)
+{
+    TBiggerIniFile ini(path);
+    return ReadAllOf(ini);
+}
+
+} // namespace
+
+TEST(BigIniLoad, FileOfUnknownSizeLoadsAsRegularFile)
+{
+    // A pipe has no size: the store reads it in growing buffers.
+    TempDir dir;
+    const std::string text = BigText();
+    WriteFile(dir.File("regular.ini"), text);
+    const std::string fifo = dir.File("pipe.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        for (size_t i = 0; i < text.size(); i += 1000) {
+            out.write(text.data() + i, static_cast<std::streamsize>(std::min<size_t>(1000, text.size() - i)));
+            out.flush();
+        }
+    });
+    const Lines fromPipe = LoadedFrom(fifo);
+    writer.join();
+    const Lines fromFile = LoadedFrom(dir.File("regular.ini"));
+    EXPECT_GT(text.size(), 300000u);
+    EXPECT_EQ(fromPipe.size(), 300u * 42u);
+    EXPECT_EQ(fromPipe, fromFile);
+}
+
+TEST(BigIniLoad, LineEndsAtEveryOffsetOfTheReadBlocks)
+{
+    // CR LF split between two reads, and a header, a key line and Ctrl-Z at
+    // each position of a block.
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    for (size_t pad = 0; pad < 70; ++pad) {
+        std::string text = "[A]\r\n" + std::string("x=") + std::string(pad, 'p') + "\r\n[B]\r\nk=v\r\n";
+        text.resize(262144 - 1, ';');
+        text += "\r\n[C]\r\nc=1\x1a[D]\r\nd=1\r\n";
+        WriteFile(path, text);
+        TBiggerIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("A", "x", "d"), std::string(pad, 'p')) << pad;
+        EXPECT_EQ(ini.ReadString("C", "c", "d"), "1") << pad;
+        EXPECT_EQ(ini.SectionNames()->Count(), 3) << pad;
+    }
+}

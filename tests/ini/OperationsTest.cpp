@@ -33,6 +33,8 @@ struct ReadCase {
     std::string expected; // with default "d"
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 const char kReadText[] = "[Config]\r\nEmpty=\r\n10=x\r\ndir=a\r\nDir=b\r\na=b=c\r\nnovalue\r\n=v\r\n[Other]\r\nk=other\r\n";
 
 const ReadCase kReadCases[] = {
@@ -70,6 +72,8 @@ struct IntCase {
     std::string stored;
     int32_t expected; // with default 7
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 
 const IntCase kIntCases[] = {
     {"HexLower0x", "0x1F", 31},
@@ -255,6 +259,8 @@ struct ChangeCase {
     std::function<void(TBiggerIniFile&)> op;
     bool changed;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 const ChangeCase kChangeCases[] = {
     {"WriteNewKey", [](TBiggerIniFile& f) { f.WriteString("A", "new", "1"); }, true},

@@ -13,6 +13,8 @@ struct ErrnoCase {
     const char* text;
 };
 
+void PrintTo(const ErrnoCase& c, std::ostream* os) { *os << c.name; }
+
 const ErrnoCase kErrnoCases[] = {
     {"MissingFolder", ENOENT, 3, "Invalid filename"},
     {"FolderIsAFile", ENOTDIR, 3, "Invalid filename"},
