@@ -34,9 +34,7 @@ protected:
     bool event(QEvent* Event) override
     {
         if (Form && Event->type() == QEvent::WindowActivate)
-            Form->SetActivated(true);
-        else if (Form && Event->type() == QEvent::WindowDeactivate)
-            Form->SetActivated(false);
+            Form->WindowActivated();
         return QWidget::event(Event);
     }
     void keyPressEvent(QKeyEvent* Event) override
@@ -85,6 +83,7 @@ TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(
 TForm::~TForm()
 {
     static_cast<TFormWidget*>(Widget())->Form = nullptr;
+    FApp.FormGone(this);
 }
 
 QWidget* TForm::ClientWidget() const { return Widget(); }
@@ -201,7 +200,7 @@ void TForm::Show()
 void TForm::Hide()
 {
     Widget()->hide();
-    FActivated = false;
+    FApp.FormGone(this);
 }
 
 void TForm::PressEnter()
@@ -214,13 +213,7 @@ void TForm::PressEnter()
         FDefaultButton->Click();
 }
 
-void TForm::SetActivated(bool Activated)
-{
-    const bool becameActive = Activated && !FActivated;
-    FActivated = Activated;
-    if (becameActive)
-        DoActivate();
-}
+void TForm::WindowActivated() { FApp.FormActivated(this); }
 
 void TForm::Close()
 {
@@ -327,7 +320,7 @@ void TForm::BringToFront()
     Widget()->activateWindow();
     // The window manager reports the activation later; the form counts as
     // active now, as a program expects right after bringing it to the front.
-    SetActivated(true);
+    WindowActivated();
 }
 
 bool TForm::Active() const { return Widget()->isActiveWindow(); }
@@ -479,9 +472,24 @@ void TApplication::Activate()
     Dispatch(OnActivate, this);
 }
 
+void TApplication::FormActivated(TForm* Form)
+{
+    if (FActiveForm == Form)
+        return;
+    FActiveForm = Form;
+    Form->DoActivate();
+}
+
+void TApplication::FormGone(TForm* Form)
+{
+    if (FActiveForm == Form)
+        FActiveForm = nullptr;
+}
+
 void TApplication::Deactivate()
 {
     FActive = false;
+    FActiveForm = nullptr;
     Dispatch(OnDeactivate, this);
 }
 

@@ -9,8 +9,9 @@
 // has been emptied, then the program sleeps until the next event. It never
 // spins: a handler that leaves Done false is not called again at once.
 //
-// Activation: a form's OnActivate fires when its window becomes the active
-// window; the application's OnActivate / OnDeactivate when Qt's application
+// Activation: a form's OnActivate fires when it becomes the application's
+// active form (its window activated, or brought to the front); the
+// application's OnActivate / OnDeactivate when Qt's application
 // state turns active / inactive (inactive for at least a quarter second:
 // focus moving between the program's own windows is no deactivation).
 //
@@ -137,9 +138,11 @@ public:
     // Enter was pressed and no control took it: a focused button is
     // pressed, otherwise the default button.
     void PressEnter();
-    // The window became active (again) or stopped being active; OnActivate
-    // fires once per activation, however it is reported.
-    void SetActivated(bool Activated);
+    // The window became the active one. OnActivate fires when the form
+    // becomes the application's active form: not again while it stays so
+    // (an error box coming and going, the window system reporting late),
+    // again after another form was active or the application was inactive.
+    void WindowActivated();
     // The window was closed from outside (its title bar, the window manager).
     void CloseQuery();
     // Runs the modal loop (the Qt dialog host calls it).
@@ -162,7 +165,6 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TModalResult FModalResult = mrNone;
     bool FModal = false;
-    bool FActivated = false;
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
     TButton* FDefaultButton = nullptr;
@@ -224,6 +226,12 @@ public:
 
     void ShowException(const std::exception& E);
 
+    // The form last activated while the application was active (none after
+    // a deactivation); see TForm::WindowActivated.
+    TForm* ActiveForm() const { return FActiveForm; }
+    void FormActivated(TForm* Form);
+    void FormGone(TForm* Form);
+
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
@@ -237,6 +245,7 @@ private:
     };
     std::vector<FormEntry> FForms;
     TForm* FMainForm = nullptr;
+    TForm* FActiveForm = nullptr;
     std::string FTitle = "Tovra";
     std::string FHelpFile;
     std::unique_ptr<THelpViewer> FHelp;

@@ -338,17 +338,27 @@ TEST_F(LayerTest, ApplicationDeactivationMustLastToCount)
     EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate", "activate"}));
 }
 
-TEST_F(LayerTest, FormActivationFiresOncePerActivation)
+TEST_F(LayerTest, FormActivationFiresWhenItBecomesTheActiveForm)
 {
-    TForm form(*FApp, "Form");
-    int activations = 0;
-    form.OnActivate = [&](TObject*) { ++activations; };
-    form.Show();
-    form.SetActivated(true); // the window system's report of the same activation
-    EXPECT_EQ(activations, 1);
-    form.SetActivated(false);
-    form.BringToFront();
-    EXPECT_EQ(activations, 2);
+    TForm a(*FApp, "A");
+    TForm b(*FApp, "B");
+    std::vector<std::string> events;
+    a.OnActivate = [&](TObject*) { events.push_back("A"); };
+    b.OnActivate = [&](TObject*) { events.push_back("B"); };
+    a.Show();
+    // The window system's late report of the same activation, and focus
+    // coming back after an error box: A is still the active form.
+    a.WindowActivated();
+    a.WindowActivated();
+    b.Show();
+    a.WindowActivated();
+    // Coming back from another program activates it again.
+    FApp->Deactivate();
+    a.WindowActivated();
+    // A hidden form shown again is activated again.
+    a.Hide();
+    a.Show();
+    EXPECT_EQ(events, (std::vector<std::string>{"A", "B", "A", "A", "A"}));
 }
 
 // ---- glyphs and pictures
