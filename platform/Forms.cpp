@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -340,6 +341,8 @@ public:
         FText = new QPlainTextEdit(&FWindow);
         FText->setObjectName("HelpText");
         FText->setReadOnly(true);
+        // The help text lines up its columns with blanks.
+        FText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         layout->addWidget(FText);
         FWindow.resize(520, 420);
     }
