@@ -53,7 +53,7 @@ xdotool type --delay 5 "$APP"
 click "$CFG" 476 444
 wait_until 10 cfg_hidden || fail "Save and close left the configuration window open"
 [ -f "$APP/tovra.ini" ] || fail "Save and close wrote no settings file"
-grep -qx "EditDir=$APP"$'\r\?' "$APP/tovra.ini" || fail "the settings file lacks EditDir=$APP"
+tr -d '\r' <"$APP/tovra.ini" | grep -qxF "EditDir=$APP" || fail "the settings file lacks EditDir=$APP"
 [ -z "$(error_boxes)" ] || fail "an error box is open"
 
 step "the exit button ends the program with code 0"

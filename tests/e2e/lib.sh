@@ -43,7 +43,7 @@ e2e_cleanup() {
     exit "$rc"
 }
 
-step() { E2E_STEP="$*"; echo "== $*"; }
+step() { E2E_STEP="$*"; echo "== [${SECONDS}s] $*"; }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -128,7 +128,7 @@ cfg_hidden() { [ -z "$(visible_windows Configura)" ]; }
 
 # click WID X Y: a real pointer click at X,Y inside the client window WID.
 click() {
-    xdotool mousemove --sync --window "$1" "$2" "$3"
+    xdotool mousemove --window "$1" "$2" "$3"
     sleep 0.1
     xdotool click 1
 }
