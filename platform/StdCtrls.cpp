@@ -124,7 +124,29 @@ TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std:
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
 void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->setChecked(Checked); }
-void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(QStr(Caption())); }
+void TCheckBox::SetBounds(int Left, int Top, int Width, int Height)
+{
+    FDesignWidth = Width;
+    TControl::SetBounds(Left, Top, std::max(Width, Widget()->sizeHint().width()), Height);
+}
+
+void TCheckBox::FitCaption()
+{
+    if (FDesignWidth > 0)
+        TControl::SetBounds(Left(), Top(), std::max(FDesignWidth, Widget()->sizeHint().width()), Height());
+}
+
+void TCheckBox::CaptionChanged()
+{
+    static_cast<QCheckBox*>(Widget())->setText(QStr(Caption()));
+    FitCaption();
+}
+
+void TCheckBox::FontChanged()
+{
+    TControl::FontChanged();
+    FitCaption();
+}
 
 // ---- TComboBox
 

@@ -63,12 +63,21 @@ public:
     TCheckBox(TControl* Parent, std::string Name);
     bool Checked() const;
     void SetChecked(bool Checked);
+    // The box is never narrower than its caption needs, so a face wider
+    // than the design's does not cut the caption; it never gets narrower
+    // than the design's width either.
+    void SetBounds(int Left, int Top, int Width, int Height) override;
 
     // The user toggled the box (the new state is already set).
     TNotifyEvent OnClick;
 
 protected:
     void CaptionChanged() override;
+    void FontChanged() override;
+
+private:
+    void FitCaption();
+    int FDesignWidth = 0;
 };
 
 // A combo box; the windows use the drop-down list style only (pick, no typing).
