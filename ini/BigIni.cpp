@@ -150,12 +150,21 @@ void TNameIndex::Clear() noexcept
     FSize = 0;
 }
 
-void TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
+bool TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
 {
     if ((FSize + 1) * 2 > FSlots.size())
         Grow();
-    Place(TSlot{Name.data(), Hash, static_cast<uint32_t>(Name.size()), Pos});
+    // Equal names have equal hashes, so an earlier one lies on the probe path.
+    bool repeated = false;
+    size_t i = Hash & FMask;
+    for (; FSlots[i].Pos >= 0; i = (i + 1) & FMask) {
+        const TSlot& s = FSlots[i];
+        if (!repeated && s.Hash == Hash && s.Len == Name.size() && SameText(std::string_view(s.Text, s.Len), Name))
+            repeated = true;
+    }
+    FSlots[i] = TSlot{Name.data(), Hash, static_cast<uint32_t>(Name.size()), Pos};
     ++FSize;
+    return repeated;
 }
 
 TNameIndex::TSlot* TNameIndex::Find(uint32_t Hash, int Pos) noexcept
@@ -237,7 +246,8 @@ std::string TStringList::GetName(int Index) const
 }
 
 // Key lookups in a section of many lines go through a hash index of the
-// keys, built at the first lookup after a change that it cannot follow.
+// keys, built at the second lookup after a change that it cannot follow (a
+// section searched once, as by a single write, is cheaper to scan).
 bool TStringList::IndexReady()
 {
     if (FKeyIndexBuilt && FKeyIndexStamp == ChangeCount())
@@ -249,6 +259,10 @@ bool TStringList::IndexReady()
     }
     if (Count() < MinLines)
         return false;
+    if (FScannedStamp != ChangeCount() + 1) {
+        FScannedStamp = ChangeCount() + 1; // scanned once since the last change
+        return false;
+    }
     FKeyIndex.Reset(static_cast<size_t>(Count()));
     for (int i = 0, n = Count(); i < n; ++i) {
         std::string_view name;
@@ -289,7 +303,7 @@ void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
     for (int i = 0, n = Count(); i < n && (Exact < 0 || Folded < 0); ++i) {
         const std::string_view s = StringView(i);
         if (Exact < 0 && !Key.empty() && s.size() > Key.size() && s[Key.size()] == '='
-            && s.compare(0, Key.size(), Key) == 0)
+            && SameBytes(s.data(), Key.data(), Key.size()))
             Exact = i;
         std::string_view name;
         if (Folded < 0 && SplitName(s, name) && SameText(name, Key))
@@ -370,14 +384,27 @@ bool TSectionList::IndexReady()
     constexpr int MinSections = TOVRA_INI_INDEX_MIN_SECTIONS;
     if (Count() < MinSections)
         return false;
+    BuildIndex();
+    return true;
+}
+
+void TSectionList::BuildIndex()
+{
     FNameIndex.Reset(static_cast<size_t>(Count()));
+    FRepeatedNames = false;
     for (int i = 0, n = Count(); i < n; ++i) {
         const std::string_view name = StringView(i);
-        FNameIndex.Insert(FoldHash(name), name, i);
+        if (FNameIndex.Insert(FoldHash(name), name, i))
+            FRepeatedNames = true;
     }
     FNameIndexBuilt = true;
     FNameIndexStamp = ChangeCount();
-    return true;
+}
+
+void TSectionList::KeepIndex()
+{
+    if (!NameIndexValid())
+        BuildIndex();
 }
 
 bool TSectionList::NameIndexValid() const noexcept
@@ -445,7 +472,8 @@ int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
     const int pos = AddObject(Name, Lines);
     if (keep) {
         const std::string_view stored = StringView(pos);
-        FNameIndex.Insert(FoldHash(stored), stored, pos);
+        if (FNameIndex.Insert(FoldHash(stored), stored, pos))
+            FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     }
     return pos;
@@ -458,7 +486,8 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
     const int pos = AddShared(Name, Buffer);
     SetObjects(pos, Lines);
     if (keep) {
-        FNameIndex.Insert(FoldHash(Name), Name, pos);
+        if (FNameIndex.Insert(FoldHash(Name), Name, pos))
+            FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     }
     return pos;
@@ -477,7 +506,7 @@ void TSectionList::DeleteSection(int Index)
 bool TSectionList::EraseDuplicates(const TEraseSectionCallback& callBackProc)
 {
     const int n = Count();
-    if (n < 2)
+    if (n < 2 || (NameIndexValid() && !FRepeatedNames))
         return false;
 
     // Group the sections by name ignoring case: for each section, the first
@@ -709,6 +738,7 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
                filterInvalid = FFlagFilterOutInvalid;
     TSectionList& sections = *FSectionList;
+    sections.KeepIndex();
     TStringList* current = nullptr;
     int previousCount = 0;
 

@@ -60,7 +60,8 @@ public:
 
     void Reset(size_t Expected);
     void Clear() noexcept;
-    void Insert(uint32_t Hash, std::string_view Name, int Pos);
+    // Adds Name at Pos; true when a name equal ignoring case was there.
+    bool Insert(uint32_t Hash, std::string_view Name, int Pos);
     // The slot of position Pos stored under Hash, or nullptr.
     TSlot* Find(uint32_t Hash, int Pos) noexcept;
     // Removes position Pos (stored under Hash when Stored) and renumbers the
@@ -120,6 +121,7 @@ private:
     TNameIndex FKeyIndex;
     bool FKeyIndexBuilt = false;
     uint64_t FKeyIndexStamp = 0;
+    uint64_t FScannedStamp = 0; // ChangeCount() + 1 after a scan without index
 };
 
 // Called when two sections have names equal ignoring case: Name is the name
@@ -154,6 +156,10 @@ public:
     TStringList* GetSectionItems(int Index) const;
     TStringList* SectionItems(int Index) const { return GetSectionItems(Index); }
 
+    // Builds the name index now and keeps it in step with the sections
+    // appended from here on, so that a load notes repeated names as it goes.
+    void KeepIndex();
+
     // Store-internal changes that keep the name index valid.
     int AddSection(std::string_view Name, TStringList* Lines);
     int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer);
@@ -172,8 +178,11 @@ private:
     bool NameIndexValid() const noexcept;
     int FindLinear(std::string_view S, int Start);
 
+    void BuildIndex();
+
     TNameIndex FNameIndex;
     bool FNameIndexBuilt = false;
+    bool FRepeatedNames = false; // while the index is valid: some name occurs twice
     uint64_t FNameIndexStamp = 0;
 };
 

@@ -97,9 +97,13 @@ int TStringList::AddSharedSlow(std::string_view S, const TTextBuffer& Buffer)
         throw EStringListError("List capacity exceeded");
     if (S.size() > UINT32_MAX)
         throw EStringListError("String too long");
-    if (!S.empty() && (FBuffers.empty() || FBuffers.back() != Buffer)
-        && std::find(FBuffers.begin(), FBuffers.end(), Buffer) == FBuffers.end())
-        FBuffers.push_back(Buffer);
+    // Room first, so that a failure leaves both vectors in step.
+    if (FItems.size() == FItems.capacity())
+        FItems.reserve(std::max<size_t>(8, FItems.capacity() * 2));
+    if (FHasObjects && FObjects.size() == FObjects.capacity())
+        FObjects.reserve(std::max<size_t>(8, FObjects.capacity() * 2));
+    if (!S.empty())
+        AdoptBuffer(Buffer);
     if (FHasObjects)
         FObjects.push_back(nullptr);
     FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
@@ -163,15 +167,27 @@ void TStringList::Clear()
     FItems.clear();
     FObjects.clear();
     FHasObjects = false;
+    FBuffer.reset();
     FBuffers.clear();
     ++FChangeCount;
 }
 
+void TStringList::AdoptBuffer(const TTextBuffer& Buffer)
+{
+    if (!Buffer || Buffer == FBuffer
+        || std::find(FBuffers.begin(), FBuffers.end(), Buffer) != FBuffers.end())
+        return;
+    if (!FBuffer)
+        FBuffer = Buffer;
+    else
+        FBuffers.push_back(Buffer);
+}
+
 void TStringList::AdoptBuffers(const TStringList& Source)
 {
+    AdoptBuffer(Source.FBuffer);
     for (const TTextBuffer& b : Source.FBuffers)
-        if (std::find(FBuffers.begin(), FBuffers.end(), b) == FBuffers.end())
-            FBuffers.push_back(b);
+        AdoptBuffer(b);
 }
 
 void TStringList::AppendFrom(const TStringList& Source)

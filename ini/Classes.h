@@ -61,7 +61,7 @@ public:
     {
         if (FItems.size() >= FItems.capacity() || FItems.size() >= MaxCount || S.size() > MaxItemLength
             || FHasObjects
-            || (!S.empty() && (FBuffers.empty() || FBuffers.back() != Buffer)))
+            || (!S.empty() && FBuffer != Buffer))
             return AddSharedSlow(S, Buffer);
         FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
         ++FChangeCount;
@@ -127,12 +127,14 @@ private:
     static void Free(TItem& It) noexcept;
     [[noreturn]] static void IndexError(int Index);
     void AdoptBuffers(const TStringList& Source);
+    void AdoptBuffer(const TTextBuffer& Buffer);
     void AppendFrom(const TStringList& Source);
 
     std::vector<TItem> FItems;
     std::vector<TObject*> FObjects; // one per entry once any entry had an object
     bool FHasObjects = false;
-    std::vector<TTextBuffer> FBuffers;
+    TTextBuffer FBuffer;               // the buffer shared first (most lists share one)
+    std::vector<TTextBuffer> FBuffers; // any further ones
     uint64_t FChangeCount = 0;
 };
 
