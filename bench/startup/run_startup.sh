@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the whole program beside a bare Qt program with the bar's
 # widgets: the time from the fork to the X server mapping the window titled
-# "Tovra", and the resident memory one second later. Release build, private
+# "Tovra" (and the processor time the program had used by then), and the
+# resident memory one second later. Release build, private
 # Xvfb with openbox, a set-up program folder copied afresh for every run; the
 # two programs take turns, after one warm-up run each. Prints every run and
 # the medians.
@@ -18,11 +19,12 @@ measure() { # measure LABEL PROGRAM ARGS...: one run in the fresh folder
     local label=$1; shift
     local out
     out=$(cd "$APP" && "$bench_tools/tovra_xbench" map Tovra --settle 1000 -- "$@")
-    local ms kb client
+    local ms kb client cpu
     ms=$(sed -n 's/^map_ms=//p' <<<"$out")
     kb=$(sed -n 's/^rss_kb=//p' <<<"$out")
     client=$(sed -n 's/^client=//p' <<<"$out")
-    echo "$label $ms $kb $client"
+    cpu=$(sed -n 's/^cpu_ms=//p' <<<"$out")
+    echo "$label $ms $kb $client $cpu"
 }
 
 : >"$E2E_WORK/runs"
@@ -45,9 +47,11 @@ t_ms=$(awk '$1 == "tovra" {print $2}' "$E2E_WORK/runs" | median)
 b_ms=$(awk '$1 == "bare" {print $2}' "$E2E_WORK/runs" | median)
 t_kb=$(awk '$1 == "tovra" {print $3}' "$E2E_WORK/runs" | median)
 b_kb=$(awk '$1 == "bare" {print $3}' "$E2E_WORK/runs" | median)
+t_cpu=$(awk '$1 == "tovra" {print $5}' "$E2E_WORK/runs" | median)
+b_cpu=$(awk '$1 == "bare" {print $5}' "$E2E_WORK/runs" | median)
 echo
 echo "medians of $runs runs:"
-printf '  tovra     map %8.2f ms   rss %8.0f kB\n' "$t_ms" "$t_kb"
-printf '  bare Qt   map %8.2f ms   rss %8.0f kB\n' "$b_ms" "$b_kb"
+printf '  tovra     map %8.2f ms (processor %6.2f ms)   rss %8.0f kB\n' "$t_ms" "$t_cpu" "$t_kb"
+printf '  bare Qt   map %8.2f ms (processor %6.2f ms)   rss %8.0f kB\n' "$b_ms" "$b_cpu" "$b_kb"
 awk -v t="$t_ms" -v b="$b_ms" -v tk="$t_kb" -v bk="$b_kb" \
     'BEGIN {printf "  ratio %.2fx (goal <= 1.20x)   extra memory %.1f MB (goal <= 10 MB)\n", t / b, (tk - bk) / 1024}'

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -88,6 +89,28 @@ Window findNamed(Display* dpy, Window w, const std::string& name, Atom netWmName
     if (children)
         XFree(children);
     return found;
+}
+
+// Processor time of all the program's threads so far, in nanoseconds.
+long long cpuNs(pid_t pid)
+{
+    long long sum = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return -1;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        FILE* f = std::fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r");
+        long long ns = 0;
+        if (f && std::fscanf(f, "%lld", &ns) == 1)
+            sum += ns;
+        if (f)
+            std::fclose(f);
+    }
+    closedir(d);
+    return sum;
 }
 
 long rssKb(pid_t pid)
@@ -158,6 +181,7 @@ int cmdMap(int argc, char** argv)
     const long long limit = start + 60LL * 1000000000LL;
     Window client = None;
     long long mapped = 0;
+    long long mappedCpu = 0;
     while (client == None) {
         while (XPending(dpy) == 0) {
             if (nowNs() > limit) {
@@ -183,11 +207,13 @@ int cmdMap(int argc, char** argv)
         if (w != None) {
             client = w;
             mapped = t;
+            mappedCpu = cpuNs(pid);
         }
     }
     XWindowAttributes attrs{};
     XGetWindowAttributes(dpy, client, &attrs);
-    std::printf("map_ms=%.2f\nclient=%dx%d\n", (mapped - start) / 1e6, attrs.width, attrs.height);
+    std::printf("map_ms=%.2f\ncpu_ms=%.2f\nclient=%dx%d\n", (mapped - start) / 1e6, mappedCpu / 1e6,
+                attrs.width, attrs.height);
     std::fflush(stdout);
 
     usleep(static_cast<useconds_t>(settleMs) * 1000);
