@@ -138,7 +138,8 @@ void TNameIndex::Reset(size_t Expected)
     size_t cap = 16;
     while (cap < Expected * 2 + 2)
         cap <<= 1;
-    FSlots.assign(cap, TSlot{nullptr, 0, 0, -1});
+    FSlots.assign(cap, TSlot{{nullptr, 0, -1}, 0, -1});
+    FMore.clear();
     FMask = cap - 1;
     FSize = 0;
 }
@@ -146,69 +147,130 @@ void TNameIndex::Reset(size_t Expected)
 void TNameIndex::Clear() noexcept
 {
     std::vector<TSlot>().swap(FSlots);
+    std::vector<std::vector<TEntry>>().swap(FMore);
     FMask = 0;
     FSize = 0;
 }
 
-bool TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
+TNameIndex::TSlot* TNameIndex::FindSlot(uint32_t Hash, std::string_view Name) noexcept
 {
-    if ((FSize + 1) * 2 > FSlots.size())
-        Grow();
-    // Equal names have equal hashes, so an earlier one lies on the probe path.
-    bool repeated = false;
-    size_t i = Hash & FMask;
-    for (; FSlots[i].Pos >= 0; i = (i + 1) & FMask) {
-        const TSlot& s = FSlots[i];
-        if (!repeated && s.Hash == Hash && s.Len == Name.size() && SameText(std::string_view(s.Text, s.Len), Name))
-            repeated = true;
-    }
-    FSlots[i] = TSlot{Name.data(), Hash, static_cast<uint32_t>(Name.size()), Pos};
-    ++FSize;
-    return repeated;
-}
-
-TNameIndex::TSlot* TNameIndex::Find(uint32_t Hash, int Pos) noexcept
-{
+    if (FSlots.empty())
+        return nullptr;
     for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
         TSlot& s = FSlots[i];
-        if (s.Pos < 0)
+        if (s.First.Pos < 0)
             return nullptr;
-        if (s.Pos == Pos && s.Hash == Hash)
+        if (s.Hash == Hash && s.First.Len == Name.size()
+            && SameText(std::string_view(s.First.Text, s.First.Len), Name))
             return &s;
     }
 }
 
-void TNameIndex::ErasePos(uint32_t Hash, int Pos, bool Stored)
+const TNameIndex::TSlot* TNameIndex::Find(uint32_t Hash, std::string_view Name) const noexcept
+{
+    return const_cast<TNameIndex*>(this)->FindSlot(Hash, Name);
+}
+
+std::pair<const TNameIndex::TEntry*, const TNameIndex::TEntry*>
+TNameIndex::Rest(const TSlot& Slot) const noexcept
+{
+    if (Slot.More < 0)
+        return {nullptr, nullptr};
+    const std::vector<TEntry>& more = FMore[static_cast<size_t>(Slot.More)];
+    return {more.data(), more.data() + more.size()};
+}
+
+int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
+{
+    const TEntry entry{Name.data(), static_cast<uint32_t>(Name.size()), Pos};
+    if (TSlot* s = FindSlot(Hash, Name)) {
+        const int first = s->First.Pos;
+        if (s->More < 0) {
+            s->More = static_cast<int32_t>(FMore.size());
+            FMore.emplace_back();
+        }
+        std::vector<TEntry>& more = FMore[static_cast<size_t>(s->More)];
+        TEntry e = entry;
+        if (e.Pos < s->First.Pos)
+            std::swap(e, s->First);
+        // Entries come in position order as the list grows; keep it anyway.
+        auto at = std::upper_bound(more.begin(), more.end(), e.Pos,
+                                   [](int pos, const TEntry& x) { return pos < x.Pos; });
+        more.insert(at, e);
+        return first;
+    }
+    if ((FSize + 1) * 2 > FSlots.size())
+        Grow();
+    Place(TSlot{entry, Hash, -1});
+    ++FSize;
+    return -1;
+}
+
+TNameIndex::TEntry* TNameIndex::EntryOf(uint32_t Hash, std::string_view Name, int Pos) noexcept
+{
+    TSlot* s = FindSlot(Hash, Name);
+    if (!s)
+        return nullptr;
+    if (s->First.Pos == Pos)
+        return &s->First;
+    if (s->More < 0)
+        return nullptr;
+    std::vector<TEntry>& more = FMore[static_cast<size_t>(s->More)];
+    auto at = std::lower_bound(more.begin(), more.end(), Pos,
+                               [](const TEntry& x, int pos) { return x.Pos < pos; });
+    return at != more.end() && at->Pos == Pos ? &*at : nullptr;
+}
+
+void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool Stored)
 {
     if (Stored) {
-        if (TSlot* found = Find(Hash, Pos)) {
-            // Backward-shift deletion keeps every probe sequence unbroken.
-            size_t i = static_cast<size_t>(found - FSlots.data());
-            size_t j = i;
-            for (;;) {
-                j = (j + 1) & FMask;
-                if (FSlots[j].Pos < 0)
-                    break;
-                const size_t k = FSlots[j].Hash & FMask;
-                const bool movable = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
-                if (movable) {
-                    FSlots[i] = FSlots[j];
-                    i = j;
+        if (TSlot* found = FindSlot(Hash, Name)) {
+            std::vector<TEntry>* more = found->More >= 0 ? &FMore[static_cast<size_t>(found->More)] : nullptr;
+            if (found->First.Pos != Pos) {
+                if (more) {
+                    auto at = std::lower_bound(more->begin(), more->end(), Pos,
+                                               [](const TEntry& x, int pos) { return x.Pos < pos; });
+                    if (at != more->end() && at->Pos == Pos)
+                        more->erase(at);
                 }
+            } else if (more && !more->empty()) {
+                found->First = more->front();
+                more->erase(more->begin());
+            } else {
+                // The name's last entry: backward-shift deletion keeps every
+                // probe sequence unbroken.
+                size_t i = static_cast<size_t>(found - FSlots.data());
+                size_t j = i;
+                for (;;) {
+                    j = (j + 1) & FMask;
+                    if (FSlots[j].First.Pos < 0)
+                        break;
+                    const size_t k = FSlots[j].Hash & FMask;
+                    const bool movable = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
+                    if (movable) {
+                        FSlots[i] = FSlots[j];
+                        i = j;
+                    }
+                }
+                FSlots[i].First.Pos = -1;
+                FSlots[i].More = -1;
+                --FSize;
             }
-            FSlots[i].Pos = -1;
-            --FSize;
         }
     }
     for (TSlot& s : FSlots)
-        if (s.Pos > Pos)
-            --s.Pos;
+        if (s.First.Pos > Pos)
+            --s.First.Pos;
+    for (std::vector<TEntry>& more : FMore)
+        for (TEntry& e : more)
+            if (e.Pos > Pos)
+                --e.Pos;
 }
 
 void TNameIndex::Place(const TSlot& Slot)
 {
     size_t i = Slot.Hash & FMask;
-    while (FSlots[i].Pos >= 0)
+    while (FSlots[i].First.Pos >= 0)
         i = (i + 1) & FMask;
     FSlots[i] = Slot;
 }
@@ -218,10 +280,10 @@ void TNameIndex::Grow()
     std::vector<TSlot> old;
     old.swap(FSlots);
     const size_t cap = old.empty() ? 16 : old.size() * 2;
-    FSlots.assign(cap, TSlot{nullptr, 0, 0, -1});
+    FSlots.assign(cap, TSlot{{nullptr, 0, -1}, 0, -1});
     FMask = cap - 1;
     for (const TSlot& slot : old)
-        if (slot.Pos >= 0)
+        if (slot.First.Pos >= 0)
             Place(slot);
 }
 
@@ -287,15 +349,19 @@ void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
     if (!keyHasEq && IndexReady()) {
         // A name of the index holds no "=" and ends where the line's first
         // "=" stands, so equal text means the line begins with Key + "=".
-        FKeyIndex.ForEach(FoldHash(Key), Key.size(), [&](const TNameIndex::TSlot& slot) {
-            const int pos = slot.Pos;
-            const bool exact = SameBytes(slot.Text, Key.data(), Key.size());
-            if ((Folded < 0 || pos < Folded)
-                && (exact || SameTextFolded(std::string_view(slot.Text, slot.Len), Key)))
-                Folded = pos;
-            if (exact && (Exact < 0 || pos < Exact))
-                Exact = pos;
-        });
+        if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
+            Folded = slot->First.Pos;
+            if (SameBytes(slot->First.Text, Key.data(), Key.size())) {
+                Exact = Folded;
+            } else {
+                auto [it, end] = FKeyIndex.Rest(*slot);
+                for (; it != end; ++it)
+                    if (SameBytes(it->Text, Key.data(), Key.size())) {
+                        Exact = it->Pos;
+                        break;
+                    }
+            }
+        }
         if (Key.empty())
             Exact = -1;
         return;
@@ -340,13 +406,12 @@ void TStringList::ReplaceLine(int Index, std::string_view S)
     const bool oldHas = SplitName(StringView(Index), oldName);
     const bool newHas = SplitName(S, newName);
     const bool sameKey = oldHas == newHas && (!oldHas || oldName == newName);
-    const uint32_t hash = oldHas ? FoldHash(oldName) : 0;
+    TNameIndex::TEntry* entry = keep && sameKey && oldHas ? FKeyIndex.EntryOf(FoldHash(oldName), oldName, Index) : nullptr;
     SetStrings(Index, S);
     if (keep && sameKey) {
         // The key stays; only the text moved.
-        if (oldHas)
-            if (TNameIndex::TSlot* slot = FKeyIndex.Find(hash, Index))
-                slot->Text = StringView(Index).data();
+        if (entry)
+            entry->Text = StringView(Index).data();
         FKeyIndexStamp = ChangeCount();
     }
 }
@@ -357,7 +422,7 @@ void TStringList::DeleteLine(int Index)
     if (keep) {
         std::string_view name;
         const bool has = SplitName(StringView(Index), name);
-        FKeyIndex.ErasePos(has ? FoldHash(name) : 0, Index, has);
+        FKeyIndex.ErasePos(has ? FoldHash(name) : 0, name, Index, has);
     }
     Delete(Index);
     if (keep)
@@ -394,7 +459,7 @@ void TSectionList::BuildIndex()
     FRepeatedNames = false;
     for (int i = 0, n = Count(); i < n; ++i) {
         const std::string_view name = StringView(i);
-        if (FNameIndex.Insert(FoldHash(name), name, i))
+        if (FNameIndex.Insert(FoldHash(name), name, i) >= 0)
             FRepeatedNames = true;
     }
     FNameIndexBuilt = true;
@@ -437,17 +502,18 @@ int TSectionList::FindFrom(std::string_view S, int Start)
         return FindLinear(S, Start);
     // The first match in the order Start, ..., last, 0, ..., Start - 1: the
     // smallest match from Start on, else the smallest match overall.
-    int after = -1, first = -1;
-    FNameIndex.ForEach(FoldHash(S), S.size(), [&](const TNameIndex::TSlot& slot) {
-        const int pos = slot.Pos;
-        if (pos >= Start ? (after >= 0 && pos > after) : (first >= 0 && pos > first))
-            return;
-        __builtin_prefetch(Objects(pos)); // the caller reads the lines next
-        if (!SameText(std::string_view(slot.Text, slot.Len), S))
-            return;
-        (pos >= Start ? after : first) = pos;
-    });
-    return after >= 0 ? after : first;
+    const TNameIndex::TSlot* slot = FNameIndex.Find(FoldHash(S), S);
+    if (!slot)
+        return -1;
+    int found = slot->First.Pos;
+    if (found < Start) {
+        auto [it, end] = FNameIndex.Rest(*slot);
+        it = std::lower_bound(it, end, Start, [](const TNameIndex::TEntry& e, int pos) { return e.Pos < pos; });
+        if (it != end)
+            found = it->Pos;
+    }
+    __builtin_prefetch(Objects(found)); // the caller reads the lines next
+    return found;
 }
 
 int TSectionList::IndexOf(std::string_view S)
@@ -472,7 +538,7 @@ int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
     const int pos = AddObject(Name, Lines);
     if (keep) {
         const std::string_view stored = StringView(pos);
-        if (FNameIndex.Insert(FoldHash(stored), stored, pos))
+        if (FNameIndex.Insert(FoldHash(stored), stored, pos) >= 0)
             FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     }
@@ -486,7 +552,7 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
     const int pos = AddShared(Name, Buffer);
     SetObjects(pos, Lines);
     if (keep) {
-        if (FNameIndex.Insert(FoldHash(Name), Name, pos))
+        if (FNameIndex.Insert(FoldHash(Name), Name, pos) >= 0)
             FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     }
@@ -497,7 +563,7 @@ void TSectionList::DeleteSection(int Index)
 {
     const bool keep = NameIndexValid();
     if (keep)
-        FNameIndex.ErasePos(FoldHash(StringView(Index)), Index, true);
+        FNameIndex.ErasePos(FoldHash(StringView(Index)), StringView(Index), Index, true);
     Delete(Index);
     if (keep)
         FNameIndexStamp = ChangeCount();
@@ -514,21 +580,13 @@ bool TSectionList::EraseDuplicates(const TEraseSectionCallback& callBackProc)
     // earlier first position.
     TNameIndex index;
     index.Reset(static_cast<size_t>(n));
-    std::vector<uint32_t> hashes(static_cast<size_t>(n));
     std::vector<std::pair<int, int>> dups; // (first position of the name, position)
     for (int i = 0; i < n; ++i) {
         const std::string_view name = StringView(i);
         const uint32_t h = FoldHash(name);
-        hashes[static_cast<size_t>(i)] = h;
-        int head = -1;
-        index.ForEach(h, name.size(), [&](const TNameIndex::TSlot& slot) {
-            if (head < 0 && SameText(std::string_view(slot.Text, slot.Len), name))
-                head = slot.Pos;
-        });
+        const int head = index.Insert(h, name, i);
         if (head >= 0)
-            dups.emplace_back(head, i); // the name is indexed by its first position only
-        else
-            index.Insert(h, name, i);
+            dups.emplace_back(head, i);
     }
     if (dups.empty())
         return false;
@@ -741,6 +799,8 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     sections.KeepIndex();
     TStringList* current = nullptr;
     int previousCount = 0;
+    const bool keepDuplicates = static_cast<bool>(FEraseSectionCallback); // the callback decides later
+    bool droppedDuplicate = false;
 
     auto addLine = [&](char* s, size_t rawLength) {
         size_t L = std::min(rawLength, MaxLine);
@@ -751,10 +811,18 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                 previousCount = current->Count();
                 current->ShrinkToFit();
             }
+            const std::string_view name(s + 1, L - 2);
+            if (!keepDuplicates && sections.FindFrom(name, 0) >= 0) {
+                // Without a callback the section held first survives and a
+                // later one of its name goes whole: drop it right away.
+                current = nullptr;
+                droppedDuplicate = true;
+                return;
+            }
             auto* lines = new TStringList;
             try {
                 lines->Reserve(std::min(previousCount, 256));
-                sections.AddSectionShared(std::string_view(s + 1, L - 2), lines, buffer);
+                sections.AddSectionShared(name, lines, buffer);
             } catch (...) {
                 delete lines;
                 throw;
@@ -891,7 +959,7 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     if (current)
         current->ShrinkToFit();
 
-    if (FSectionList->EraseDuplicates(FEraseSectionCallback))
+    if (FSectionList->EraseDuplicates(FEraseSectionCallback) || droppedDuplicate)
         FHasChanged = true;
     if (const int err = file.Close())
         RaiseInOutError(err);

@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Size of the text buffer of the original design (bytes). The store reads a
@@ -46,47 +47,45 @@ constexpr int IniTextBufferSize = 16384;
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
 
 // Hash index of the names of a list's entries (the store's own; callers
-// have no use for it): open addressing with linear probing, each slot with
-// the name's folded hash, its text and its position. Names equal ignoring
-// case may occur several times; a lookup sees every candidate.
+// have no use for it): open addressing with linear probing, one slot for each
+// name ignoring case, holding its folded hash and the entries (text and
+// position) of that name in position order, so that names that repeat cost
+// no longer probes.
 class TNameIndex {
 public:
-    struct TSlot {
+    struct TEntry {
         const char* Text;
-        uint32_t Hash;
         uint32_t Len;
-        int32_t Pos; // -1: empty
+        int32_t Pos;
+    };
+    struct TSlot {
+        TEntry First;  // First.Pos -1: empty slot
+        uint32_t Hash;
+        int32_t More;  // index of the later entries in FMore, or -1
     };
 
     void Reset(size_t Expected);
     void Clear() noexcept;
-    // Adds Name at Pos; true when a name equal ignoring case was there.
-    bool Insert(uint32_t Hash, std::string_view Name, int Pos);
-    // The slot of position Pos stored under Hash, or nullptr.
-    TSlot* Find(uint32_t Hash, int Pos) noexcept;
-    // Removes position Pos (stored under Hash when Stored) and renumbers the
+    // Adds Name at Pos; returns the first position of a name equal to it
+    // ignoring case that was there already, or -1.
+    int Insert(uint32_t Hash, std::string_view Name, int Pos);
+    // The slot of the names equal to Name ignoring case, or nullptr.
+    const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept;
+    // The entries after Slot.First, in position order.
+    std::pair<const TEntry*, const TEntry*> Rest(const TSlot& Slot) const noexcept;
+    // The entry of position Pos under Name, or nullptr.
+    TEntry* EntryOf(uint32_t Hash, std::string_view Name, int Pos) noexcept;
+    // Removes position Pos (held under Name when Stored) and renumbers the
     // positions after it, as a deletion from the list does.
-    void ErasePos(uint32_t Hash, int Pos, bool Stored);
-
-    // Calls Visit(slot) for every slot of names of Len bytes under Hash.
-    template <class F> void ForEach(uint32_t Hash, size_t Len, F&& Visit) const
-    {
-        if (FSlots.empty())
-            return;
-        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
-            const TSlot& s = FSlots[i];
-            if (s.Pos < 0)
-                return;
-            if (s.Hash == Hash && s.Len == Len)
-                Visit(s);
-        }
-    }
+    void ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool Stored);
 
 private:
+    TSlot* FindSlot(uint32_t Hash, std::string_view Name) noexcept;
     void Place(const TSlot& Slot);
     void Grow();
 
     std::vector<TSlot> FSlots;
+    std::vector<std::vector<TEntry>> FMore;
     size_t FMask = 0;
     size_t FSize = 0;
 };

@@ -329,3 +329,36 @@ TEST(BigIniLoad, LineEndsAtEveryOffsetOfTheReadBlocks)
         EXPECT_EQ(ini.SectionNames()->Count(), 3) << pad;
     }
 }
+
+TEST(BigIniLoad, ManyRepeatedSectionsLeaveTheFirst)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::string(i % 2 ? "[a]" : "[A]") + "\r\nk=" + std::to_string(i) + "\r\n[S" + std::to_string(i % 7) + "]\r\nx=" + std::to_string(i) + "\r\n";
+    WriteFile(path, text);
+
+    TBiggerIniFile plain(path);
+    EXPECT_EQ(ReadAllOf(plain), (Lines{"[A]", "k=0", "", "[S0]", "x=0", "", "[S1]", "x=1", "", "[S2]", "x=2", "",
+                                       "[S3]", "x=3", "", "[S4]", "x=4", "", "[S5]", "x=5", "", "[S6]", "x=6", ""}));
+    plain.AppendFromFile(path);
+    EXPECT_TRUE(plain.HasChanged());
+    EXPECT_EQ(plain.SectionNames()->Count(), 8);
+
+    // With a callback every duplicate is offered: keeping the later one each
+    // time leaves the last section of each name.
+    TBiggerIniFile latest("");
+    int calls = 0;
+    latest.SetEraseSectionCallback([&](const std::string&, TStringList&, TStringList&) {
+        ++calls;
+        return false;
+    });
+    latest.SetFileName(path);
+    EXPECT_EQ(calls, 2 * 20000 - 8);
+    EXPECT_EQ(latest.ReadString("a", "k", "d"), "19999");
+    EXPECT_EQ(latest.ReadString("s6", "x", "d"), "19998");
+    Classes::TStringList names;
+    latest.ReadSections(names);
+    EXPECT_EQ(initest::Lines(names), (Lines{"S1", "S2", "S3", "S4", "S5", "S6", "a", "S0"}));
+}

@@ -422,3 +422,31 @@ INSTANTIATE_TEST_SUITE_P(BigIni, KeySearchTest, ::testing::Values(2, 40),
                          [](const auto& info) { return info.param > 10 ? "Indexed" : "Linear"; });
 
 } // namespace
+
+namespace {
+
+TEST(BigIniOps, KeysRepeatingInManyCasesKeepFirstLineRules)
+{
+    std::string text = "[S]\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += (i % 2 ? "A=" : "Aa=") + std::to_string(i) + "\r\n";
+    text += "a=last\r\naa=low\r\n";
+    Loaded s(text);
+    TProbeIniFile& ini = *s.ini;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(ini.ReadString("S", "a", "d"), "1");   // found as "a=", read from the first "A="
+        EXPECT_EQ(ini.ReadString("S", "aa", "d"), "0");
+        EXPECT_EQ(ini.ReadString("S", "AA", "d"), "d");
+    }
+    ini.DeleteKey("S", "A"); // the first "A=" line, position 1
+    EXPECT_EQ(ini.ReadString("S", "a", "d"), "3");
+    ini.DeleteKey("S", "a");
+    EXPECT_EQ(ini.ReadString("S", "a", "d"), "d");
+    ini.WriteString("S", "a", "new");
+    EXPECT_EQ(ini.ReadString("S", "a", "d"), "3");
+    ini.WriteString("S", "A", "changed"); // replaces the first "A=" line in place
+    EXPECT_EQ(ini.ReadString("S", "a", "d"), "changed");
+    EXPECT_EQ(ini.SectionNames()->GetSectionItems(0)->Strings(2), "A=changed");
+}
+
+} // namespace
