@@ -37,9 +37,10 @@
 #include <utility>
 #include <vector>
 
-// Size of the text buffer of the original design (bytes). The store reads a
-// file whole and writes through a buffer of its own, larger, size; this value
-// and TextBufferSize change no result.
+// Size in bytes of the text buffer the store's file access was designed
+// around. The store reads a file in 256 KiB blocks into memory that keeps the
+// whole text and writes through a buffer of up to 1 MiB; this value and
+// TextBufferSize change no result and no buffer size.
 constexpr int IniTextBufferSize = 16384;
 
 // 1-based position of the first occurrence of Substr in S, compared exactly;

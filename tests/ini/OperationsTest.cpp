@@ -450,3 +450,38 @@ TEST(BigIniOps, KeysRepeatingInManyCasesKeepFirstLineRules)
 }
 
 } // namespace
+
+namespace {
+
+// The typed operations reach the string operations through the virtual table,
+// so a store that overrides them is seen by its own callers.
+class TUpperIniFile : public TBiggerIniFile {
+public:
+    using TBiggerIniFile::TBiggerIniFile;
+    std::string ReadString(const std::string& aSection, const std::string& aKey, const std::string& aDefault) override
+    {
+        reads.push_back(aKey);
+        return TBiggerIniFile::ReadString(aSection, aKey, aDefault);
+    }
+    void WriteString(const std::string& aSection, const std::string& aKey, const std::string& aValue) override
+    {
+        TBiggerIniFile::WriteString(aSection, aKey, "[" + aValue + "]");
+    }
+    void EraseSection(const std::string& aSection) override { erased.push_back(aSection); }
+    std::vector<std::string> reads, erased;
+};
+
+TEST(BigIniOps, TypedOperationsCallOverrides)
+{
+    TUpperIniFile ini("");
+    ini.WriteInteger("S", "n", 5);
+    ini.WriteBool("S", "b", true);
+    EXPECT_EQ(ini.ReadInteger("S", "n", 7), 7); // "[5]" is no number
+    EXPECT_FALSE(ini.ReadBool("S", "b", false));
+    EXPECT_EQ(ini.reads, (std::vector<std::string>{"n", "b"}));
+    EXPECT_EQ(ReadAllOf(ini), (Lines{"[S]", "n=[5]", "b=[1]", ""}));
+    ini.WriteString("S", "", "x"); // reaches the override's base, which erases through the table
+    EXPECT_EQ(ini.erased, (std::vector<std::string>{"S"}));
+}
+
+} // namespace
