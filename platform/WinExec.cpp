@@ -103,16 +103,18 @@ void closeDescriptorsExcept(int keep, int maxFd)
 
 // The grandchild: a clean signal state, no descriptor of the bar, then exec
 // of each candidate as the shell's search does it; reports errno on failure.
+// It shares the intermediate child's memory until the exec (vfork), so the
+// handlers are reset before any signal is let through.
 [[noreturn]] void execProgram(int reportFd, int maxFd, const std::vector<std::string>& candidates,
                               char* const* argv)
 {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
         sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     closeDescriptorsExcept(reportFd, maxFd);
 
     int err = ENOENT;
@@ -255,9 +257,16 @@ int WinExec(const std::string& CmdLine, int CmdShow)
     if (child == 0) {
         // The intermediate child: a session of its own, the grandchild, then
         // it ends at once so that the grandchild is nobody's child but init's.
+        // The grandchild is made with vfork: it borrows this child's memory
+        // until its exec instead of copying the bar's page tables a second
+        // time, which halves the time a start takes. Signals stay blocked
+        // here, so no handler of the bar can run in the borrowed memory.
         close(report[0]);
         setsid();
-        pid_t grandchild = fork();
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_SETMASK, &all, nullptr);
+        pid_t grandchild = vfork();
         if (grandchild < 0)
             reportAndExit(report[1], errno);
         if (grandchild == 0)
