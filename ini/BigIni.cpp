@@ -502,7 +502,14 @@ int TSectionList::FindFrom(std::string_view S, int Start)
         return FindLinear(S, Start);
     // The first match in the order Start, ..., last, 0, ..., Start - 1: the
     // smallest match from Start on, else the smallest match overall.
-    const TNameIndex::TSlot* slot = FNameIndex.Find(FoldHash(S), S);
+    const uint32_t hash = FoldHash(S);
+    const TNameIndex::TSlot* slot = FNameIndex.Candidate(hash, S.size());
+    if (!slot)
+        return -1;
+    // Fetch the section's lines while its name is compared.
+    __builtin_prefetch(Objects(slot->First.Pos));
+    if (!SameText(std::string_view(slot->First.Text, slot->First.Len), S))
+        slot = FNameIndex.Find(hash, S);
     if (!slot)
         return -1;
     int found = slot->First.Pos;
@@ -512,7 +519,6 @@ int TSectionList::FindFrom(std::string_view S, int Start)
         if (it != end)
             found = it->Pos;
     }
-    __builtin_prefetch(Objects(found)); // the caller reads the lines next
     return found;
 }
 

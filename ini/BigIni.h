@@ -72,6 +72,20 @@ public:
     int Insert(uint32_t Hash, std::string_view Name, int Pos);
     // The slot of the names equal to Name ignoring case, or nullptr.
     const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept;
+    // The first slot on the probe path of names of Len bytes under Hash,
+    // unverified (usually the one Find returns), or nullptr.
+    const TSlot* Candidate(uint32_t Hash, size_t Len) const noexcept
+    {
+        if (FSlots.empty())
+            return nullptr;
+        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+            const TSlot& s = FSlots[i];
+            if (s.First.Pos < 0)
+                return nullptr;
+            if (s.Hash == Hash && s.First.Len == Len)
+                return &s;
+        }
+    }
     // The entries after Slot.First, in position order.
     std::pair<const TEntry*, const TEntry*> Rest(const TSlot& Slot) const noexcept;
     // The entry of position Pos under Name, or nullptr.
