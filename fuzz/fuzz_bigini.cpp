@@ -391,6 +391,15 @@ const std::string& WorkDir()
             Fail("mkdtemp");
         return pattern;
     }();
+    static const bool cleanup = [] {
+        std::atexit([] {
+            for (const char* name : {"/a.ini", "/b.ini", "/missing.ini"})
+                ::unlink((dir + name).c_str());
+            ::rmdir(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
     return dir;
 }
 
