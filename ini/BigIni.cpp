@@ -1287,6 +1287,10 @@ void TBigIniFile::FlushFile()
         const std::string target = FlushTarget(FFileName);
         struct stat old {};
         const bool replacing = ::stat(target.c_str(), &old) == 0;
+        // A file we may not write stays as it is, as if it were opened for
+        // writing in place, although the new file would only replace it.
+        if (replacing && ::access(target.c_str(), W_OK) != 0)
+            RaiseInOutError(errno);
 
         // The new file is written beside the old one under a unique name and
         // renamed over it once complete.

@@ -261,8 +261,9 @@ public:
     // (also when FileName is empty and nothing is written). The new file is
     // written beside the old one and replaces it only when complete (the old
     // file's permissions kept; a symbolic link is followed and its target
-    // replaced). Error: EInOutError; the old file stays whole and FHasChanged
-    // stays set, so a later FlushFile writes everything again.
+    // replaced; a file we may not write is refused). Error: EInOutError; the
+    // old file stays whole and FHasChanged stays set, so a later FlushFile
+    // writes everything again.
     virtual void FlushFile();
     // Adds the sections and lines of file aName after the existing ones, read
     // with the current load flags; then removes duplicate sections (the

@@ -188,15 +188,10 @@ TEST(BigIniFlush, FailedFlushLeavesOldFileWholeThenSucceeds)
     EXPECT_EQ(again.ReadString("Big", "key1999", "d"), std::string(40, 'v'));
 }
 
-TEST(BigIniFlushDeathTest, UnwritableFolderRaisesAccessError)
+// Runs Flush in a child without root's rights (root writes anywhere) and
+// exits 0 when it raised "I/O error 13" with the store still marked.
+void ExpectAccessErrorWithoutRoot(const std::string& path, const std::string& old)
 {
-    TempDir dir;
-    const std::string path = dir.File("t.ini");
-    const std::string old = "[A]\r\nx=1\r\n";
-    WriteFile(path, old);
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(dir.Path.c_str(), 0555), 0);
-    // In a child: root writes anywhere, so the child gives up root first.
     EXPECT_EXIT(
         {
             if (::geteuid() == 0
@@ -216,6 +211,29 @@ TEST(BigIniFlushDeathTest, UnwritableFolderRaisesAccessError)
             std::_Exit(rc);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(BigIniFlushDeathTest, ReadOnlyFileIsNotReplaced)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    const std::string old = "[A]\r\nx=1\r\n";
+    WriteFile(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0777), 0);
+    ExpectAccessErrorWithoutRoot(path, old);
+    EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.ini"}));
+}
+
+TEST(BigIniFlushDeathTest, UnwritableFolderRaisesAccessError)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    const std::string old = "[A]\r\nx=1\r\n";
+    WriteFile(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0555), 0);
+    ExpectAccessErrorWithoutRoot(path, old);
 }
 
 TEST(BigIniFree, DestroyRaisesAndKeepsStoreThenSucceeds)

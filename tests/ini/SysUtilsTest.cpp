@@ -1,3 +1,4 @@
+#include "BigIni.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,16 @@ TEST(SysUtils, CompareTextFoldsOnlyAsciiLetters)
     EXPECT_LT(CompareText("_", "A"), 0);
     EXPECT_LT(CompareText("ab", "ABC"), 0);
     EXPECT_GT(CompareText("\x80", "z"), 0);
+}
+
+TEST(SysUtils, AnsiPosIsFirstExactOccurrenceFromOne)
+{
+    EXPECT_EQ(AnsiPos("=", "a=b=c"), 2);
+    EXPECT_EQ(AnsiPos("bc", "abcbc"), 2);
+    EXPECT_EQ(AnsiPos("B", "abc"), 0);
+    EXPECT_EQ(AnsiPos("", "abc"), 0);
+    EXPECT_EQ(AnsiPos("abcd", "abc"), 0);
+    EXPECT_EQ(AnsiPos("=", std::string_view("\0=", 2)), 2);
 }
 
 } // namespace
