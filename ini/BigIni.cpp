@@ -138,23 +138,32 @@ void TNameIndex::Reset(size_t Expected)
     size_t cap = 16;
     while (cap < Expected * 2 + 2)
         cap <<= 1;
-    FSlots.assign(cap, TSlot{{nullptr, 0, -1}, 0, -1});
-    FMore.clear();
-    FMask = cap - 1;
+    FSlots.reset(new TSlot[cap]);
+    for (size_t i = 0; i < cap; ++i)
+        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1};
+    FMore.reset();
+    FMask = static_cast<uint32_t>(cap - 1);
     FSize = 0;
 }
 
 void TNameIndex::Clear() noexcept
 {
-    std::vector<TSlot>().swap(FSlots);
-    std::vector<std::vector<TEntry>>().swap(FMore);
+    FSlots.reset();
+    FMore.reset();
     FMask = 0;
     FSize = 0;
 }
 
+std::vector<std::vector<TNameIndex::TEntry>>& TNameIndex::More()
+{
+    if (!FMore)
+        FMore = std::make_unique<std::vector<std::vector<TEntry>>>();
+    return *FMore;
+}
+
 TNameIndex::TSlot* TNameIndex::FindSlot(uint32_t Hash, std::string_view Name) noexcept
 {
-    if (FSlots.empty())
+    if (!FSlots)
         return nullptr;
     for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
         TSlot& s = FSlots[i];
@@ -176,7 +185,7 @@ TNameIndex::Rest(const TSlot& Slot) const noexcept
 {
     if (Slot.More < 0)
         return {nullptr, nullptr};
-    const std::vector<TEntry>& more = FMore[static_cast<size_t>(Slot.More)];
+    const std::vector<TEntry>& more = (*FMore)[static_cast<size_t>(Slot.More)];
     return {more.data(), more.data() + more.size()};
 }
 
@@ -185,11 +194,12 @@ int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
     const TEntry entry{Name.data(), static_cast<uint32_t>(Name.size()), Pos};
     if (TSlot* s = FindSlot(Hash, Name)) {
         const int first = s->First.Pos;
+        std::vector<std::vector<TEntry>>& groups = More();
         if (s->More < 0) {
-            s->More = static_cast<int32_t>(FMore.size());
-            FMore.emplace_back();
+            groups.emplace_back();
+            s->More = static_cast<int32_t>(groups.size() - 1);
         }
-        std::vector<TEntry>& more = FMore[static_cast<size_t>(s->More)];
+        std::vector<TEntry>& more = groups[static_cast<size_t>(s->More)];
         TEntry e = entry;
         if (e.Pos < s->First.Pos)
             std::swap(e, s->First);
@@ -199,7 +209,7 @@ int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
         more.insert(at, e);
         return first;
     }
-    if ((FSize + 1) * 2 > FSlots.size())
+    if ((size_t{FSize} + 1) * 2 > Capacity())
         Grow();
     Place(TSlot{entry, Hash, -1});
     ++FSize;
@@ -215,7 +225,7 @@ TNameIndex::TEntry* TNameIndex::EntryOf(uint32_t Hash, std::string_view Name, in
         return &s->First;
     if (s->More < 0)
         return nullptr;
-    std::vector<TEntry>& more = FMore[static_cast<size_t>(s->More)];
+    std::vector<TEntry>& more = (*FMore)[static_cast<size_t>(s->More)];
     auto at = std::lower_bound(more.begin(), more.end(), Pos,
                                [](const TEntry& x, int pos) { return x.Pos < pos; });
     return at != more.end() && at->Pos == Pos ? &*at : nullptr;
@@ -225,7 +235,7 @@ void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool St
 {
     if (Stored) {
         if (TSlot* found = FindSlot(Hash, Name)) {
-            std::vector<TEntry>* more = found->More >= 0 ? &FMore[static_cast<size_t>(found->More)] : nullptr;
+            std::vector<TEntry>* more = found->More >= 0 ? &(*FMore)[static_cast<size_t>(found->More)] : nullptr;
             if (found->First.Pos != Pos) {
                 if (more) {
                     auto at = std::lower_bound(more->begin(), more->end(), Pos,
@@ -239,7 +249,7 @@ void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool St
             } else {
                 // The name's last entry: backward-shift deletion keeps every
                 // probe sequence unbroken.
-                size_t i = static_cast<size_t>(found - FSlots.data());
+                size_t i = static_cast<size_t>(found - FSlots.get());
                 size_t j = i;
                 for (;;) {
                     j = (j + 1) & FMask;
@@ -258,13 +268,14 @@ void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool St
             }
         }
     }
-    for (TSlot& s : FSlots)
-        if (s.First.Pos > Pos)
-            --s.First.Pos;
-    for (std::vector<TEntry>& more : FMore)
-        for (TEntry& e : more)
-            if (e.Pos > Pos)
-                --e.Pos;
+    for (size_t i = 0, n = Capacity(); i < n; ++i)
+        if (FSlots[i].First.Pos > Pos)
+            --FSlots[i].First.Pos;
+    if (FMore)
+        for (std::vector<TEntry>& more : *FMore)
+            for (TEntry& e : more)
+                if (e.Pos > Pos)
+                    --e.Pos;
 }
 
 void TNameIndex::Place(const TSlot& Slot)
@@ -277,14 +288,16 @@ void TNameIndex::Place(const TSlot& Slot)
 
 void TNameIndex::Grow()
 {
-    std::vector<TSlot> old;
-    old.swap(FSlots);
-    const size_t cap = old.empty() ? 16 : old.size() * 2;
-    FSlots.assign(cap, TSlot{{nullptr, 0, -1}, 0, -1});
-    FMask = cap - 1;
-    for (const TSlot& slot : old)
-        if (slot.First.Pos >= 0)
-            Place(slot);
+    const size_t oldCap = Capacity();
+    std::unique_ptr<TSlot[]> old = std::move(FSlots);
+    const size_t cap = oldCap ? oldCap * 2 : 16;
+    FSlots.reset(new TSlot[cap]);
+    for (size_t i = 0; i < cap; ++i)
+        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1};
+    FMask = static_cast<uint32_t>(cap - 1);
+    for (size_t i = 0; i < oldCap; ++i)
+        if (old[i].First.Pos >= 0)
+            Place(old[i]);
 }
 
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept
@@ -312,12 +325,12 @@ std::string TStringList::GetName(int Index) const
 // section searched once, as by a single write, is cheaper to scan).
 bool TStringList::IndexReady()
 {
-    if (FKeyIndexBuilt && FKeyIndexStamp == ChangeCount())
+    if (FKeyIndexStamp == ChangeCount() + 1)
         return true;
     constexpr int MinLines = TOVRA_INI_INDEX_MIN_LINES;
-    if (FKeyIndexBuilt) {
+    if (FKeyIndexStamp) {
         FKeyIndex.Clear();
-        FKeyIndexBuilt = false;
+        FKeyIndexStamp = 0;
     }
     if (Count() < MinLines)
         return false;
@@ -331,14 +344,13 @@ bool TStringList::IndexReady()
         if (SplitName(StringView(i), name))
             FKeyIndex.Insert(FoldHash(name), name, i);
     }
-    FKeyIndexBuilt = true;
-    FKeyIndexStamp = ChangeCount();
+    FKeyIndexStamp = ChangeCount() + 1;
     return true;
 }
 
 bool TStringList::KeyIndexValid() const noexcept
 {
-    return FKeyIndexBuilt && FKeyIndexStamp == ChangeCount();
+    return FKeyIndexStamp == ChangeCount() + 1;
 }
 
 void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
@@ -394,7 +406,7 @@ int TStringList::AddLine(std::string_view S)
         std::string_view name;
         if (SplitName(StringView(pos), name))
             FKeyIndex.Insert(FoldHash(name), name, pos);
-        FKeyIndexStamp = ChangeCount();
+        FKeyIndexStamp = ChangeCount() + 1;
     }
     return pos;
 }
@@ -412,7 +424,7 @@ void TStringList::ReplaceLine(int Index, std::string_view S)
         // The key stays; only the text moved.
         if (entry)
             entry->Text = StringView(Index).data();
-        FKeyIndexStamp = ChangeCount();
+        FKeyIndexStamp = ChangeCount() + 1;
     }
 }
 
@@ -426,7 +438,7 @@ void TStringList::DeleteLine(int Index)
     }
     Delete(Index);
     if (keep)
-        FKeyIndexStamp = ChangeCount();
+        FKeyIndexStamp = ChangeCount() + 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -76,7 +76,7 @@ public:
     // unverified (usually the one Find returns), or nullptr.
     const TSlot* Candidate(uint32_t Hash, size_t Len) const noexcept
     {
-        if (FSlots.empty())
+        if (!FSlots)
             return nullptr;
         for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
             const TSlot& s = FSlots[i];
@@ -99,10 +99,14 @@ private:
     void Place(const TSlot& Slot);
     void Grow();
 
-    std::vector<TSlot> FSlots;
-    std::vector<std::vector<TEntry>> FMore;
-    size_t FMask = 0;
-    size_t FSize = 0;
+    size_t Capacity() const noexcept { return FSlots ? size_t{FMask} + 1 : 0; }
+    std::vector<std::vector<TEntry>>& More();
+
+    // Kept small: every section's line list holds one.
+    std::unique_ptr<TSlot[]> FSlots;
+    std::unique_ptr<std::vector<std::vector<TEntry>>> FMore;
+    uint32_t FMask = 0;
+    uint32_t FSize = 0;
 };
 
 // Line list of one section.
@@ -133,9 +137,8 @@ private:
     bool KeyIndexValid() const noexcept;
 
     TNameIndex FKeyIndex;
-    bool FKeyIndexBuilt = false;
-    uint64_t FKeyIndexStamp = 0;
-    uint64_t FScannedStamp = 0; // ChangeCount() + 1 after a scan without index
+    uint64_t FKeyIndexStamp = 0; // ChangeCount() + 1 while the index is valid
+    uint64_t FScannedStamp = 0;  // ChangeCount() + 1 after a scan without index
 };
 
 // Called when two sections have names equal ignoring case: Name is the name

@@ -53,19 +53,18 @@ void TStringList::SetStrings(int Index, std::string_view S)
 TObject* TStringList::Objects(int Index) const
 {
     CheckIndex(Index);
-    return FHasObjects ? FObjects[static_cast<size_t>(Index)] : nullptr;
+    return FObjects ? (*FObjects)[static_cast<size_t>(Index)] : nullptr;
 }
 
 void TStringList::SetObjects(int Index, TObject* AObject)
 {
     CheckIndex(Index);
-    if (!FHasObjects) {
+    if (!FObjects) {
         if (!AObject)
             return;
-        FObjects.assign(FItems.size(), nullptr);
-        FHasObjects = true;
+        FObjects = std::make_unique<std::vector<TObject*>>(FItems.size(), nullptr);
     }
-    FObjects[static_cast<size_t>(Index)] = AObject;
+    (*FObjects)[static_cast<size_t>(Index)] = AObject;
 }
 
 int TStringList::AddObject(std::string_view S, TObject* AObject)
@@ -74,17 +73,15 @@ int TStringList::AddObject(std::string_view S, TObject* AObject)
         throw EStringListError("List capacity exceeded");
     TItem fresh = MakeOwned(S);
     try {
-        if (AObject && !FHasObjects) {
-            FObjects.assign(FItems.size(), nullptr);
-            FHasObjects = true;
-        }
-        if (FHasObjects)
-            FObjects.push_back(AObject);
+        if (AObject && !FObjects)
+            FObjects = std::make_unique<std::vector<TObject*>>(FItems.size(), nullptr);
+        if (FObjects)
+            FObjects->push_back(AObject);
         FItems.push_back(fresh);
     } catch (...) {
         Free(fresh);
-        if (FObjects.size() > FItems.size())
-            FObjects.pop_back();
+        if (FObjects && FObjects->size() > FItems.size())
+            FObjects->pop_back();
         throw;
     }
     ++FChangeCount;
@@ -100,12 +97,12 @@ int TStringList::AddSharedSlow(std::string_view S, const TTextBuffer& Buffer)
     // Room first, so that a failure leaves both vectors in step.
     if (FItems.size() == FItems.capacity())
         FItems.reserve(std::max<size_t>(8, FItems.capacity() * 2));
-    if (FHasObjects && FObjects.size() == FObjects.capacity())
-        FObjects.reserve(std::max<size_t>(8, FObjects.capacity() * 2));
+    if (FObjects && FObjects->size() == FObjects->capacity())
+        FObjects->reserve(std::max<size_t>(8, FObjects->capacity() * 2));
     if (!S.empty())
         AdoptBuffer(Buffer);
-    if (FHasObjects)
-        FObjects.push_back(nullptr);
+    if (FObjects)
+        FObjects->push_back(nullptr);
     FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
     ++FChangeCount;
     return Count() - 1;
@@ -119,13 +116,13 @@ void TStringList::Insert(int Index, std::string_view S)
         throw EStringListError("List capacity exceeded");
     TItem fresh = MakeOwned(S);
     try {
-        if (FHasObjects)
-            FObjects.insert(FObjects.begin() + Index, nullptr);
+        if (FObjects)
+            FObjects->insert(FObjects->begin() + Index, nullptr);
         FItems.insert(FItems.begin() + Index, fresh);
     } catch (...) {
         Free(fresh);
-        if (FObjects.size() > FItems.size())
-            FObjects.erase(FObjects.begin() + Index);
+        if (FObjects && FObjects->size() > FItems.size())
+            FObjects->erase(FObjects->begin() + Index);
         throw;
     }
     ++FChangeCount;
@@ -136,8 +133,8 @@ void TStringList::Delete(int Index)
     CheckIndex(Index);
     Free(FItems[static_cast<size_t>(Index)]);
     FItems.erase(FItems.begin() + Index);
-    if (FHasObjects)
-        FObjects.erase(FObjects.begin() + Index);
+    if (FObjects)
+        FObjects->erase(FObjects->begin() + Index);
     ++FChangeCount;
 }
 
@@ -150,13 +147,13 @@ void TStringList::DeleteMarked(const std::vector<bool>& Marked)
             continue;
         }
         FItems[out] = FItems[i];
-        if (FHasObjects)
-            FObjects[out] = FObjects[i];
+        if (FObjects)
+            (*FObjects)[out] = (*FObjects)[i];
         ++out;
     }
     FItems.resize(out);
-    if (FHasObjects)
-        FObjects.resize(out);
+    if (FObjects)
+        FObjects->resize(out);
     ++FChangeCount;
 }
 
@@ -165,29 +162,32 @@ void TStringList::Clear()
     for (TItem& It : FItems)
         Free(It);
     FItems.clear();
-    FObjects.clear();
-    FHasObjects = false;
+    FObjects.reset();
     FBuffer.reset();
-    FBuffers.clear();
+    FBuffers.reset();
     ++FChangeCount;
 }
 
 void TStringList::AdoptBuffer(const TTextBuffer& Buffer)
 {
     if (!Buffer || Buffer == FBuffer
-        || std::find(FBuffers.begin(), FBuffers.end(), Buffer) != FBuffers.end())
+        || (FBuffers && std::find(FBuffers->begin(), FBuffers->end(), Buffer) != FBuffers->end()))
         return;
-    if (!FBuffer)
+    if (!FBuffer) {
         FBuffer = Buffer;
-    else
-        FBuffers.push_back(Buffer);
+        return;
+    }
+    if (!FBuffers)
+        FBuffers = std::make_unique<std::vector<TTextBuffer>>();
+    FBuffers->push_back(Buffer);
 }
 
 void TStringList::AdoptBuffers(const TStringList& Source)
 {
     AdoptBuffer(Source.FBuffer);
-    for (const TTextBuffer& b : Source.FBuffers)
-        AdoptBuffer(b);
+    if (Source.FBuffers)
+        for (const TTextBuffer& b : *Source.FBuffers)
+            AdoptBuffer(b);
 }
 
 void TStringList::AppendFrom(const TStringList& Source)
@@ -197,18 +197,16 @@ void TStringList::AppendFrom(const TStringList& Source)
         throw EStringListError("List capacity exceeded");
     AdoptBuffers(Source);
     FItems.reserve(FItems.size() + n);
-    if (Source.FHasObjects && !FHasObjects) {
-        FObjects.assign(FItems.size(), nullptr);
-        FHasObjects = true;
-    }
-    if (FHasObjects)
-        FObjects.reserve(FItems.size() + n);
+    if (Source.FObjects && !FObjects)
+        FObjects = std::make_unique<std::vector<TObject*>>(FItems.size(), nullptr);
+    if (FObjects)
+        FObjects->reserve(FItems.size() + n);
     for (size_t i = 0; i < n; ++i) {
         const TItem& src = Source.FItems[i];
         TItem copy = src.Owned ? MakeOwned(View(src)) : src;
         FItems.push_back(copy); // reserved: cannot throw
-        if (FHasObjects)
-            FObjects.push_back(Source.FHasObjects ? Source.FObjects[i] : nullptr);
+        if (FObjects)
+            FObjects->push_back(Source.FObjects ? (*Source.FObjects)[i] : nullptr);
     }
     ++FChangeCount;
 }
@@ -244,12 +242,12 @@ void TStringList::Sort()
     items.reserve(FItems.size());
     for (size_t i : order)
         items.push_back(FItems[i]);
-    if (FHasObjects) {
+    if (FObjects) {
         std::vector<TObject*> objects;
-        objects.reserve(FObjects.size());
+        objects.reserve(FObjects->size());
         for (size_t i : order)
-            objects.push_back(FObjects[i]);
-        FObjects.swap(objects);
+            objects.push_back((*FObjects)[i]);
+        FObjects->swap(objects);
     }
     FItems.swap(items);
     ++FChangeCount;

@@ -60,7 +60,7 @@ public:
     int AddShared(std::string_view S, const TTextBuffer& Buffer)
     {
         if (FItems.size() >= FItems.capacity() || FItems.size() >= MaxCount || S.size() > MaxItemLength
-            || FHasObjects
+            || FObjects
             || (!S.empty() && FBuffer != Buffer))
             return AddSharedSlow(S, Buffer);
         FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
@@ -131,10 +131,11 @@ private:
     void AppendFrom(const TStringList& Source);
 
     std::vector<TItem> FItems;
-    std::vector<TObject*> FObjects; // one per entry once any entry had an object
-    bool FHasObjects = false;
+    // Kept small, since every section holds a list: the objects (one per
+    // entry once any entry had one) and further buffers only when needed.
+    std::unique_ptr<std::vector<TObject*>> FObjects;
     TTextBuffer FBuffer;               // the buffer shared first (most lists share one)
-    std::vector<TTextBuffer> FBuffers; // any further ones
+    std::unique_ptr<std::vector<TTextBuffer>> FBuffers; // any further ones
     uint64_t FChangeCount = 0;
 };
 
