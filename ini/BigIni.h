@@ -166,7 +166,8 @@ public:
     int IndexOf(std::string_view S) override;
 
     // First match of S in the order Start, Start + 1, ..., last, 0, ...,
-    // Start - 1 (Start must be valid), or -1. Changes no remembered position.
+    // Start - 1 (a Start that is no valid position counts as 0), or -1.
+    // Changes no remembered position.
     int FindFrom(std::string_view S, int Start);
 
     // Line list of section Index; bad Index: EStringListError.
@@ -208,6 +209,11 @@ private:
 // Errors: a missing file is no error. Any other input/output error raises
 // EInOutError (SysUtils) with the host's error code; see each operation for
 // the state the store is left in.
+//
+// Section names passed to the operations are cut after 253 bytes, so that
+// every section held is written as a header line of at most 255 bytes and
+// reads back under the same name. Remembered positions that are no valid
+// position (after a caller changed SectionNames() directly) count as 0.
 //
 // Freeing: the destructor never throws. Call Destroy() first: it flushes
 // unsaved changes and raises EInOutError if that fails, leaving the store
@@ -271,8 +277,10 @@ public:
     // Adds the sections and lines of file aName after the existing ones, read
     // with the current load flags; then removes duplicate sections (the
     // earlier survives unless the callback decides otherwise) and, when it
-    // removed any, sets FHasChanged. Missing file: nothing. I/O error:
-    // EInOutError; what was read stays, duplicates are not removed.
+    // removed any, sets FHasChanged. Without a callback a section whose name
+    // is held already is dropped as soon as its header is read. Missing file
+    // (or a folder): nothing. I/O error: EInOutError; the sections and lines
+    // read whole stay, duplicates kept for the callback are not removed.
     virtual void AppendFromFile(const std::string& aName);
 
     // Frees the store's contents: flushes unsaved changes, then clears the
