@@ -461,13 +461,13 @@ bool TSectionList::IndexReady()
     constexpr int MinSections = TOVRA_INI_INDEX_MIN_SECTIONS;
     if (Count() < MinSections)
         return false;
-    BuildIndex();
+    BuildIndex(static_cast<size_t>(Count()));
     return true;
 }
 
-void TSectionList::BuildIndex()
+void TSectionList::BuildIndex(size_t Room)
 {
-    FNameIndex.Reset(static_cast<size_t>(Count()));
+    FNameIndex.Reset(Room);
     FRepeatedNames = false;
     for (int i = 0, n = Count(); i < n; ++i) {
         const std::string_view name = StringView(i);
@@ -478,10 +478,11 @@ void TSectionList::BuildIndex()
     FNameIndexStamp = ChangeCount();
 }
 
-void TSectionList::KeepIndex()
+void TSectionList::KeepIndex(size_t Expected)
 {
-    if (!NameIndexValid())
-        BuildIndex();
+    const size_t room = static_cast<size_t>(Count()) + Expected;
+    if (!NameIndexValid() || FNameIndex.Capacity() < room * 2 + 2)
+        BuildIndex(room);
 }
 
 bool TSectionList::NameIndexValid() const noexcept
@@ -814,7 +815,9 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
                filterInvalid = FFlagFilterOutInvalid;
     TSectionList& sections = *FSectionList;
-    sections.KeepIndex();
+    // Room for a section per KiB up front spares most of the index's growth
+    // (a few per cent of the file's size at most).
+    sections.KeepIndex(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) / 1024 : 0);
     TStringList* current = nullptr;
     int previousCount = 0;
     const bool keepDuplicates = static_cast<bool>(FEraseSectionCallback); // the callback decides later

@@ -94,12 +94,14 @@ public:
     // positions after it, as a deletion from the list does.
     void ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool Stored);
 
+    // Slots held; the index grows when half of them are in use.
+    size_t Capacity() const noexcept { return FSlots ? size_t{FMask} + 1 : 0; }
+
 private:
     TSlot* FindSlot(uint32_t Hash, std::string_view Name) noexcept;
     void Place(const TSlot& Slot);
     void Grow();
 
-    size_t Capacity() const noexcept { return FSlots ? size_t{FMask} + 1 : 0; }
     std::vector<std::vector<TEntry>>& More();
 
     // Kept small: every section's line list holds one.
@@ -174,9 +176,10 @@ public:
     TStringList* GetSectionItems(int Index) const;
     TStringList* SectionItems(int Index) const { return GetSectionItems(Index); }
 
-    // Builds the name index now and keeps it in step with the sections
-    // appended from here on, so that a load notes repeated names as it goes.
-    void KeepIndex();
+    // Builds the name index now, with room for Expected more names, and keeps
+    // it in step with the sections appended from here on, so that a load
+    // notes repeated names as it goes.
+    void KeepIndex(size_t Expected);
 
     // Store-internal changes that keep the name index valid.
     int AddSection(std::string_view Name, TStringList* Lines);
@@ -196,7 +199,7 @@ private:
     bool NameIndexValid() const noexcept;
     int FindLinear(std::string_view S, int Start);
 
-    void BuildIndex();
+    void BuildIndex(size_t Room);
 
     TNameIndex FNameIndex;
     bool FNameIndexBuilt = false;
