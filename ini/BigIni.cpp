@@ -823,7 +823,7 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     const bool keepDuplicates = static_cast<bool>(FEraseSectionCallback); // the callback decides later
     bool droppedDuplicate = false;
 
-    auto addLine = [&](char* s, size_t rawLength) {
+    auto addAnyLine = [&](char* s, size_t rawLength) __attribute__((noinline)) {
         size_t L = std::min(rawLength, MaxLine);
         if (L == 0 || (dropComments && s[0] == ';'))
             return;
@@ -890,6 +890,15 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
             return;
         if (current)
             current->AddShared(std::string_view(s, L), buffer);
+    };
+    // Most lines of most files: an ordinary line, no flags, within 255 bytes.
+    const bool plain = !dropComments && !dropWhite && !dropQuotes && !trimRight && !filterInvalid;
+    auto addLine = [&](char* s, size_t rawLength) __attribute__((always_inline)) {
+        if (plain && current && rawLength <= MaxLine && s[0] != '[') {
+            current->AddShared(std::string_view(s, rawLength), buffer);
+            return;
+        }
+        addAnyLine(s, rawLength);
     };
 
     // Takes every line whose end is in the buffer, found 64 bytes at a time;
