@@ -894,7 +894,7 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     // Most lines of most files: an ordinary line, no flags, within 255 bytes.
     const bool plain = !dropComments && !dropWhite && !dropQuotes && !trimRight && !filterInvalid;
     auto addLine = [&](char* s, size_t rawLength) __attribute__((always_inline)) {
-        if (plain && current && rawLength <= MaxLine && s[0] != '[') {
+        if (plain && current && rawLength - 1 < MaxLine && s[0] != '[') { // 1 to 255 bytes
             current->AddShared(std::string_view(s, rawLength), buffer);
             return;
         }

@@ -41,6 +41,7 @@ const LoadCase kLoadCases[] = {
     // LF CR is two line ends around an empty line, CR CR LF the same.
     {"MixedLineEnds", "[S]\n\ra=1\r\r\nb=2\r\n", None, {"[S]", "a=1", "b=2", ""}},
     {"CtrlZEndsText", std::string("[S]\r\na=1\x1a\r\nlost=1\r\n[T]\r\nx=1\r\n"), None, {"[S]", "a=1", ""}},
+    {"CtrlZAtStartOfLine", std::string("[S]\r\nk=v\r\n\x1a[T]\r\nx=1\r\n"), None, {"[S]", "k=v", ""}},
     {"CtrlZInSkippedPartOfLongLine", "[S]\r\n" + k300 + "\x1a" + "\r\nlost=1\r\n", None,
      {"[S]", k300.substr(0, 255), ""}},
     {"LongLineCutAt255", "[S]\r\n" + k300 + "\r\nnext=1\r\n", None, {"[S]", k300.substr(0, 255), "next=1", ""}},
