@@ -542,23 +542,30 @@ public:
         if (!haveStore)
             std::fprintf(stderr, "note: the store is not built; its rows are missing\n");
 
+        // Each measurement runs for every library back to back, so the
+        // libraries compared meet the same state of the machine; the order
+        // of the libraries turns by one each round, so none always follows
+        // the same neighbour.
+        std::vector<std::pair<std::string, size_t>> steps;
+        for (size_t i : {0, 1, 2})
+            if (opt.wants("load"))
+                steps.push_back({"load", i});
+        if (opt.wants("lookup"))
+            steps.push_back({"lookup", 1});
+        if (opt.wants("roundtrip"))
+            steps.push_back({"roundtrip", 1});
+        for (size_t i : {3, 4, 5})
+            if (opt.wants("scale"))
+                steps.push_back({"scale", i});
         for (int rep = 0; rep < opt.reps; ++rep) {
             std::fprintf(stderr, "round %d of %d\n", rep + 1, opt.reps);
             measure("none", "none", files[0]);
-            for (const std::string& lib : libs) {
-                if (opt.wants("load"))
-                    for (int i : {0, 1, 2})
-                        measure("load", lib, files[size_t(i)]);
-                if (isReference(lib))
-                    continue;
-                if (opt.wants("lookup"))
-                    measure("lookup", lib, files[1]);
-                if (opt.wants("roundtrip"))
-                    measure("roundtrip", lib, files[1]);
-                if (opt.wants("scale"))
-                    for (int i : {3, 4, 5})
-                        measure("scale", lib, files[size_t(i)]);
-            }
+            for (const auto& [workload, file] : steps)
+                for (size_t j = 0; j < libs.size(); ++j) {
+                    const std::string& lib = libs[(j + size_t(rep)) % libs.size()];
+                    if (workload == "load" || !isReference(lib))
+                        measure(workload, lib, files[file]);
+                }
         }
         std::string report = table(libs);
         std::printf("%s", report.c_str());
