@@ -403,10 +403,17 @@ int TStringList::AddLine(std::string_view S)
     const bool keep = KeyIndexValid();
     const int pos = Add(S);
     if (keep) {
-        std::string_view name;
-        if (SplitName(StringView(pos), name))
-            FKeyIndex.Insert(FoldHash(name), name, pos);
-        FKeyIndexStamp = ChangeCount() + 1;
+        // The line is in; an index that cannot follow (no memory) is dropped
+        // and built again when needed.
+        try {
+            std::string_view name;
+            if (SplitName(StringView(pos), name))
+                FKeyIndex.Insert(FoldHash(name), name, pos);
+            FKeyIndexStamp = ChangeCount() + 1;
+        } catch (...) {
+            FKeyIndex.Clear();
+            FKeyIndexStamp = 0;
+        }
     }
     return pos;
 }
@@ -555,13 +562,24 @@ int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
 {
     const bool keep = NameIndexValid();
     const int pos = AddObject(Name, Lines);
-    if (keep) {
-        const std::string_view stored = StringView(pos);
-        if (FNameIndex.Insert(FoldHash(stored), stored, pos) >= 0)
+    if (keep)
+        IndexAppended(pos);
+    return pos;
+}
+
+void TSectionList::IndexAppended(int Pos) noexcept
+{
+    // The section is in; an index that cannot follow (no memory) is dropped
+    // and built again when needed.
+    try {
+        const std::string_view name = StringView(Pos);
+        if (FNameIndex.Insert(FoldHash(name), name, Pos) >= 0)
             FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
+    } catch (...) {
+        FNameIndex.Clear();
+        FNameIndexBuilt = false;
     }
-    return pos;
 }
 
 int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
@@ -569,12 +587,14 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
 {
     const bool keep = NameIndexValid();
     const int pos = AddShared(Name, Buffer);
-    SetObjects(pos, Lines);
-    if (keep) {
-        if (FNameIndex.Insert(FoldHash(Name), Name, pos) >= 0)
-            FRepeatedNames = true;
-        FNameIndexStamp = ChangeCount();
+    try {
+        SetObjects(pos, Lines);
+    } catch (...) {
+        Delete(pos); // no entry without its lines; the caller still owns them
+        throw;
     }
+    if (keep)
+        IndexAppended(pos);
     return pos;
 }
 

@@ -200,6 +200,7 @@ private:
     int FindLinear(std::string_view S, int Start);
 
     void BuildIndex(size_t Room);
+    void IndexAppended(int Pos) noexcept;
 
     TNameIndex FNameIndex;
     bool FNameIndexBuilt = false;
