@@ -2,7 +2,7 @@
 // and a bare read-and-count pass.
 //
 //   ini_bench run [--data DIR] [--reps N] [--only load,lookup,roundtrip,scale]
-//                 [--out FILE]
+//                 [--no-warmup] [--out FILE]
 //       generates the files into DIR, runs every measurement N times, each in
 //       a fresh child process of this program, and prints the median table
 //       (also written to FILE, Markdown).
@@ -512,6 +512,7 @@ struct Options {
     std::string dataDir = "bench-data";
     std::string outFile;
     int reps = 7;
+    bool warmup = true;
     std::set<std::string> only;
     bool wants(const std::string& w) const { return only.empty() || only.count(w); }
 };
@@ -617,7 +618,14 @@ private:
                                       std::to_string(f.model.seed)};
         if (workload == "roundtrip")
             args.push_back(opt.dataDir + "/roundtrip-" + lib + ".ini");
+        // On a virtual machine, memory left free for a while goes back to the
+        // host and costs about twice as much to touch again as memory freed
+        // a moment ago; a child's time would then depend on how much memory
+        // the child before it freed. An identical, unmeasured run right
+        // before leaves the same state for every measurement.
         ChildRun run = runChild(args);
+        if (opt.warmup && run.ok)
+            run = runChild(args);
         if (!run.ok) {
             s.error = run.error;
             ++failures;
@@ -848,7 +856,8 @@ private:
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: ini_bench run [--data DIR] [--reps N] [--only W1,W2] [--out FILE]\n"
+                 "usage: ini_bench run [--data DIR] [--reps N] [--only W1,W2] [--no-warmup]\n"
+                 "                     [--out FILE]\n"
                  "       ini_bench child WORKLOAD LIB FILE SECTIONS KEYS SEED [WORKFILE]\n");
     return 2;
 }
@@ -874,6 +883,8 @@ int main(int argc, char** argv)
                 opt.dataDir = next();
             else if (a == "--reps")
                 opt.reps = std::max(1, std::atoi(next().c_str()));
+            else if (a == "--no-warmup")
+                opt.warmup = false;
             else if (a == "--out")
                 opt.outFile = next();
             else if (a == "--only") {
