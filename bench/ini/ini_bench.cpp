@@ -573,6 +573,7 @@ public:
         if (!opt.outFile.empty()) {
             std::ofstream(opt.outFile) << report;
             std::ofstream raw(opt.outFile + ".tsv");
+            raw << std::fixed;
             raw << "workload\tlibrary\tfile\trun\tpeak_rss_mib\tfigures\n";
             for (const auto& [key, series] : results) {
                 int n = 0;
