@@ -6,9 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -39,15 +37,6 @@ private:
     std::string FReason;
 };
 
-// The settings file's name as the store derives it: the executable's path
-// with the extension ".ini".
-std::string settingsFileName()
-{
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return exe.replace_extension(".ini").string();
-}
-
 } // namespace
 
 void DoInitIniFile()
@@ -55,7 +44,7 @@ void DoInitIniFile()
     try {
         IniFile = new TAppIniFile;
     } catch (const EInOutError& E) {
-        const std::string name = settingsFileName();
+        const std::string name = AppIniName();
         ShowException(Exception("Cannot read the settings file " + name + " (" + E.Message() +
                                 "): the default settings are used and nothing will be saved"));
         IniFile = new TUnreadSettingsFile(name, E.Message());

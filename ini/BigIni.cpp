@@ -1416,8 +1416,6 @@ void TBigIniFile::FlushFile()
 // ---------------------------------------------------------------------------
 // TAppIniFile
 
-namespace {
-
 std::string AppIniName()
 {
     std::string exe(PATH_MAX, '\0');
@@ -1433,7 +1431,5 @@ std::string AppIniName()
         exe.resize(dot);
     return exe + ".ini";
 }
-
-} // namespace
 
 TAppIniFile::TAppIniFile() : TBiggerIniFile(AppIniName()) {}

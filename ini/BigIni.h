@@ -357,3 +357,7 @@ class TAppIniFile : public TBiggerIniFile {
 public:
     TAppIniFile();
 };
+
+// The file TAppIniFile binds: the executable's path with ".ini" as above.
+// Error reading the executable's path: EInOutError.
+std::string AppIniName();
