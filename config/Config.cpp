@@ -50,7 +50,7 @@ TLabel* label(TControl* Parent, std::string Name, const std::string& Caption, in
 {
     auto* l = new TLabel(Parent, std::move(Name));
     l->SetCaption(Caption);
-    l->SetBounds(Left, Top, l->Width(), l->Height());
+    l->MoveTo(Left, Top);
     return l;
 }
 
@@ -179,7 +179,7 @@ void TCfgFrm::buildMainPage()
     Label3 = new TLabel(GroupBox3, "Label3");
     Label3->Font().Assign(TFontData{"MS Serif", -11, clBlack, fsUnderline});
     Label3->SetCaption("Select a section:");
-    Label3->SetBounds(120, 16, Label3->Width(), Label3->Height());
+    Label3->MoveTo(120, 16);
     ComboBox1 = place(new TComboBox(GroupBox3, "ComboBox1"), 199, 14, 114, 19);
     ComboBox1->Font().SetHeight(-9);
     ComboBox1->Items().SetStrings({DefaultSections.begin(), DefaultSections.end()});
@@ -188,13 +188,13 @@ void TCfgFrm::buildMainPage()
     Label4 = new TLabel(GroupBox3, "Label4");
     Label4->Font().Assign(Label3->Font());
     Label4->SetCaption("Type a new name:");
-    Label4->SetBounds(120, 46, Label4->Width(), Label4->Height());
+    Label4->MoveTo(120, 46);
     Edit1 = place(new TEdit(GroupBox3, "Edit1"), 199, 43, 114, 20);
     Edit1->Font().SetHeight(-9);
     Label5 = new TLabel(GroupBox3, "Label5");
     Label5->Font().Assign(Label3->Font());
     Label5->SetCaption("Click the button:");
-    Label5->SetBounds(120, 76, Label5->Width(), Label5->Height());
+    Label5->MoveTo(120, 76);
     ChangeBtn = captioned(new TButton(GroupBox3, "ChangeBtn"), "Change", 200, 72, 114, 22);
 
     GroupBox4 = captioned(new TGroupBox(page, "GroupBox4"), "Change Tovra Directory", 8, 280, 177, 57);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QWidget>
+#include <functional>
 
 namespace {
 
@@ -26,6 +27,37 @@ public:
 
 private:
     TControl* FOwner;
+};
+
+} // namespace
+
+void SetWidgetVisible(QWidget* Widget, bool Visible)
+{
+    // Showing a child that is already to be shown with its window would
+    // polish it now, one control at a time; leave it to the window.
+    if (Visible == !Widget->isHidden())
+        return;
+    Widget->setVisible(Visible);
+}
+
+namespace {
+
+// Runs a control's Showing hook when its widget is about to be shown.
+class TShowWatcher : public QObject {
+public:
+    TShowWatcher(QWidget* Widget, std::function<void()> OnShow) : QObject(Widget), FOnShow(std::move(OnShow))
+    {
+        Widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            FOnShow();
+        return false;
+    }
+
+private:
+    std::function<void()> FOnShow;
 };
 
 void SetTextColor(QWidget* Widget, TColor Color)
@@ -49,7 +81,10 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
     if (FParent) {
         FWidget->setParent(FParent->ClientWidget());
         FFont.Assign(FParent->FFont.Data());
-        FWidget->show();
+        // A child of a hidden window becomes visible with it, polished then;
+        // only a control added to a window already on screen is shown here.
+        if (FParent->ClientWidget()->isVisible())
+            FWidget->show();
     }
     FFont.OnChange = [this] {
         if (!FApplyingParentFont)
@@ -88,6 +123,13 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
         FParent->Realign();
     // A hidden widget hears of its new size only when shown: lay out now.
     Realign();
+}
+
+void TControl::MoveTo(int Left, int Top)
+{
+    FWidget->move(Left, Top);
+    if (FParent && FAlign != alNone)
+        FParent->Realign();
 }
 
 int TControl::ClientWidth() const { return ClientWidget()->width(); }
@@ -148,7 +190,7 @@ bool TControl::Visible() const { return !FWidget->isHidden(); }
 
 void TControl::SetVisible(bool Visible)
 {
-    FWidget->setVisible(Visible);
+    SetWidgetVisible(FWidget, Visible);
     if (FParent && FAlign != alNone)
         FParent->Realign();
 }
@@ -166,6 +208,12 @@ void TControl::InitColor(TColor Color)
 {
     FColor = Color;
     ColorChanged();
+}
+
+void TControl::WatchShow()
+{
+    if (!FWidget->findChild<TShowWatcher*>(QString(), Qt::FindDirectChildrenOnly))
+        new TShowWatcher(FWidget, [this] { Showing(); });
 }
 
 void TControl::ColorChanged()

@@ -11,6 +11,10 @@
 class QWidget;
 class TForm;
 
+// Shows or hides a child widget; one that already is as asked is left
+// alone. For the layer.
+void SetWidgetVisible(QWidget* Widget, bool Visible);
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TControl : public TComponent {
@@ -37,6 +41,9 @@ public:
     void SetTop(int Top) { SetBounds(Left(), Top, Width(), Height()); }
     void SetWidth(int Width) { SetBounds(Left(), Top(), Width, Height()); }
     void SetHeight(int Height) { SetBounds(Left(), Top(), Width(), Height); }
+    // Moves the control in its parent and leaves its size alone, so that a
+    // control sizing itself to its caption is not measured for the move.
+    void MoveTo(int Left, int Top);
     int ClientWidth() const;
     int ClientHeight() const;
 
@@ -85,6 +92,11 @@ protected:
     virtual void FontChanged();
     // The colour a control starts with (clBtnFace unless the kind says).
     void InitColor(TColor Color);
+    // From now on Showing runs each time the control's widget is about to
+    // be shown (its window shown, or the control itself); a kind that sizes
+    // itself to its text measures there, not while its window is hidden.
+    void WatchShow();
+    virtual void Showing() {}
 
 private:
     void ApplyFont();

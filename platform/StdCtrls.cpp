@@ -23,6 +23,7 @@ TLabel::TLabel(TControl* Parent, std::string Name, QLabel* Label) : TControl(Par
     auto* l = static_cast<QLabel*>(Widget());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
+    WatchShow();
     AdjustSize();
 }
 
@@ -65,10 +66,41 @@ void TLabel::ColorChanged()
 
 void TLabel::AdjustSize()
 {
-    if (FAutoSize && !FWordWrap) {
-        const QSize s = Widget()->sizeHint();
-        Widget()->resize(s);
-    }
+    FSizeStale = FAutoSize && !FWordWrap;
+    if (FSizeStale && Widget()->isVisible())
+        FitSize();
+}
+
+void TLabel::FitSize() const
+{
+    FSizeStale = false;
+    Widget()->resize(Widget()->sizeHint());
+}
+
+void TLabel::Showing()
+{
+    if (FSizeStale)
+        FitSize();
+}
+
+int TLabel::Width() const
+{
+    if (FSizeStale)
+        FitSize();
+    return TControl::Width();
+}
+
+int TLabel::Height() const
+{
+    if (FSizeStale)
+        FitSize();
+    return TControl::Height();
+}
+
+void TLabel::SetBounds(int Left, int Top, int Width, int Height)
+{
+    TControl::SetBounds(Left, Top, Width, Height);
+    FSizeStale = false;
 }
 
 // ---- TEdit
@@ -120,6 +152,7 @@ TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std:
 {
     QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked,
                      [this](bool) { Dispatch(OnClick, this); });
+    WatchShow();
 }
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
@@ -127,13 +160,35 @@ void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->se
 void TCheckBox::SetBounds(int Left, int Top, int Width, int Height)
 {
     FDesignWidth = Width;
-    TControl::SetBounds(Left, Top, std::max(Width, Widget()->sizeHint().width()), Height);
+    TControl::SetBounds(Left, Top, Width, Height);
+    FitCaption();
+}
+
+int TCheckBox::Width() const
+{
+    if (FWidthStale)
+        FitWidth();
+    return TControl::Width();
 }
 
 void TCheckBox::FitCaption()
 {
-    if (FDesignWidth > 0)
-        TControl::SetBounds(Left(), Top(), std::max(FDesignWidth, Widget()->sizeHint().width()), Height());
+    FWidthStale = FDesignWidth > 0;
+    if (FWidthStale && Widget()->isVisible())
+        FitWidth();
+}
+
+void TCheckBox::FitWidth() const
+{
+    FWidthStale = false;
+    QWidget* w = Widget();
+    w->resize(std::max(FDesignWidth, w->sizeHint().width()), w->height());
+}
+
+void TCheckBox::Showing()
+{
+    if (FWidthStale)
+        FitWidth();
 }
 
 void TCheckBox::CaptionChanged()

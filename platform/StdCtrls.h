@@ -10,10 +10,16 @@
 
 class TForm;
 
-// A text label; sizes itself to its caption unless AutoSize is off.
+// A text label; sizes itself to its caption unless AutoSize is off. A label
+// on a hidden window is measured when it is first shown or its size is
+// asked for, so that no text is measured (and no font loaded) before then.
+// A size set by SetBounds holds until the caption or font change again.
 class TLabel : public TControl {
 public:
     TLabel(TControl* Parent, std::string Name);
+    int Width() const override;
+    int Height() const override;
+    void SetBounds(int Left, int Top, int Width, int Height) override;
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool AutoSize);
     bool WordWrap() const { return FWordWrap; }
@@ -28,9 +34,12 @@ protected:
     void CaptionChanged() override;
     void FontChanged() override;
     void ColorChanged() override;
+    void Showing() override;
 
 private:
     void AdjustSize();
+    void FitSize() const;
+    mutable bool FSizeStale = false;
     bool FAutoSize = true;
     bool FWordWrap = false;
     bool FTransparent = true;
@@ -65,8 +74,9 @@ public:
     void SetChecked(bool Checked);
     // The box is never narrower than its caption needs, so a face wider
     // than the design's does not cut the caption; it never gets narrower
-    // than the design's width either.
+    // than the design's width either. Measured as a label is.
     void SetBounds(int Left, int Top, int Width, int Height) override;
+    int Width() const override;
 
     // The user toggled the box (the new state is already set).
     TNotifyEvent OnClick;
@@ -74,9 +84,12 @@ public:
 protected:
     void CaptionChanged() override;
     void FontChanged() override;
+    void Showing() override;
 
 private:
     void FitCaption();
+    void FitWidth() const;
+    mutable bool FWidthStale = false;
     int FDesignWidth = 0;
 };
 

@@ -38,7 +38,7 @@ void TTabbedNotebook::SetPages(const std::vector<std::string>& Captions)
         auto* frame = new QFrame;
         frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
         auto* page = new TTabPage(this, "Page" + std::to_string(i), frame);
-        page->Widget()->hide();
+        SetWidgetVisible(page->Widget(), i == 0);
         FPages.push_back(page);
         auto* tab = new QToolButton(Widget());
         tab->setObjectName(QStr("Tab" + std::to_string(i)));
@@ -47,7 +47,8 @@ void TTabbedNotebook::SetPages(const std::vector<std::string>& Captions)
         tab->setAutoRaise(false);
         tab->setFocusPolicy(Qt::TabFocus);
         tab->setFont(FTabFont.ToQFont());
-        tab->show();
+        if (Widget()->isVisible())
+            tab->show();
         const int index = static_cast<int>(i);
         QObject::connect(tab, &QToolButton::clicked, [this, index](bool) {
             const bool changed = index != FPageIndex;
@@ -73,7 +74,7 @@ void TTabbedNotebook::SetPageIndex(int Index)
         return;
     FPageIndex = Index;
     for (int i = 0; i < PageCount(); ++i) {
-        FPages[static_cast<size_t>(i)]->Widget()->setVisible(i == Index);
+        SetWidgetVisible(FPages[static_cast<size_t>(i)]->Widget(), i == Index);
         static_cast<QToolButton*>(FTabs[static_cast<size_t>(i)])->setChecked(i == Index);
     }
     Arrange();
