@@ -49,20 +49,36 @@ void TSpeedButton::GlyphChanged()
     b->setIconSize(QSize(w, img.height()));
 }
 
-TBitBtn::TBitBtn(TControl* Parent, std::string Name) : TButton(Parent, std::move(Name)) {}
+TBitBtn::TBitBtn(TControl* Parent, std::string Name) : TButton(Parent, std::move(Name)) { WatchShow(); }
 
 void TBitBtn::SetKind(TBitBtnKind Kind)
 {
     FKind = Kind;
-    auto* b = static_cast<QPushButton*>(Widget());
     if (Kind == bkOK) {
         SetCaption("OK");
         SetModalResult(mrOk);
         SetDefault(true);
-        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogOkButton));
     } else if (Kind == bkCancel) {
         SetCaption("Cancel");
         SetModalResult(mrCancel);
-        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogCancelButton));
     }
+    FGlyphStale = true;
+    if (Widget()->isVisible())
+        ApplyGlyph();
+}
+
+void TBitBtn::Showing()
+{
+    if (FGlyphStale)
+        ApplyGlyph();
+}
+
+void TBitBtn::ApplyGlyph()
+{
+    FGlyphStale = false;
+    auto* b = static_cast<QPushButton*>(Widget());
+    if (FKind == bkOK)
+        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogOkButton));
+    else if (FKind == bkCancel)
+        b->setIcon(b->style()->standardIcon(QStyle::SP_DialogCancelButton));
 }

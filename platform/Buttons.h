@@ -27,13 +27,20 @@ private:
 enum TBitBtnKind { bkCustom, bkOK, bkCancel };
 
 // A push button with a glyph; kind bkOK gives the caption "OK", a check-mark
-// glyph, ModalResult mrOk and makes it the form's default button.
+// glyph, ModalResult mrOk and makes it the form's default button. The glyph
+// is the style's, looked up when the button is first shown (the look-up
+// searches the icon theme).
 class TBitBtn : public TButton {
 public:
     TBitBtn(TControl* Parent, std::string Name);
     TBitBtnKind Kind() const { return FKind; }
     void SetKind(TBitBtnKind Kind);
 
+protected:
+    void Showing() override;
+
 private:
+    void ApplyGlyph();
     TBitBtnKind FKind = bkCustom;
+    bool FGlyphStale = false;
 };
