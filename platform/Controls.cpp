@@ -216,6 +216,53 @@ void TControl::WatchShow()
         new TShowWatcher(FWidget, [this] { Showing(); });
 }
 
+void TControl::DeferWidget()
+{
+    FDeferred = true;
+    const TForm* form = ParentForm();
+    if (!FParent || !form || form->Widget()->testAttribute(Qt::WA_WState_Polished))
+        CreateDeferredWidget();
+}
+
+void TControl::CreateDeferredWidget()
+{
+    if (!FDeferred)
+        return;
+    FDeferred = false;
+    QWidget* old = FWidget;
+    QWidget* w = NewWidget();
+    w->setObjectName(old->objectName());
+    w->setParent(old->parentWidget());
+    w->setGeometry(old->geometry());
+    if (old->testAttribute(Qt::WA_ForceDisabled))
+        w->setEnabled(false);
+    if (old->isHidden())
+        w->hide();
+    else if (w->parentWidget() && w->parentWidget()->isVisible())
+        w->show();
+    // The new widget takes the placeholder's place in the tab order and in
+    // the stacking of its siblings.
+    if (w->focusPolicy() != Qt::NoFocus) {
+        old->setFocusPolicy(Qt::StrongFocus);
+        QWidget::setTabOrder(old, w);
+    }
+    w->stackUnder(old);
+    FWidget = w;
+    delete old;
+    ApplyFont();
+    ColorChanged();
+    SetHint(FHint);
+    WidgetCreated();
+}
+
+void TControl::CreateDeferredWidgets()
+{
+    CreateDeferredWidget();
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)); c && c->FParent == this)
+            c->CreateDeferredWidgets();
+}
+
 void TControl::ColorChanged()
 {
     QPalette pal = FWidget->palette();

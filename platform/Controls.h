@@ -24,7 +24,14 @@ public:
     TControl(TControl* Parent, std::string Name, QWidget* Widget);
     ~TControl() override;
 
-    QWidget* Widget() const { return FWidget; }
+    // The control's Qt widget; a control whose widget waits for its window
+    // (see DeferWidget) gets it now.
+    QWidget* Widget() const
+    {
+        if (FDeferred)
+            const_cast<TControl*>(this)->CreateDeferredWidget();
+        return FWidget;
+    }
     // The widget that holds the children (the widget itself for most).
     virtual QWidget* ClientWidget() const;
     TControl* Parent() const { return FParent; }
@@ -85,6 +92,10 @@ public:
     // Lays out the aligned children again (after the client area changed).
     void Realign();
 
+    // For the layer: gives this control, and every control on it, the widget
+    // that waits for the window (the window is about to be shown).
+    void CreateDeferredWidgets();
+
 protected:
     // Hooks for the kinds: the caption, colour or font changed.
     virtual void CaptionChanged() {}
@@ -98,12 +109,26 @@ protected:
     void WatchShow();
     virtual void Showing() {}
 
+    // For a kind whose Qt widget is costly to create (it lays out text, so
+    // it loads fonts): the control starts with a bare placeholder widget,
+    // which holds its place, size, font, colour, hint and enabled state, and
+    // gets its own widget from NewWidget when its window is first shown or
+    // its widget is asked for, keeping its place in the tab order. On a
+    // window that has been shown already it gets it at once. WidgetCreated
+    // then hands the kind's own state to the new widget.
+    void DeferWidget();
+    bool WidgetDeferred() const { return FDeferred; }
+    virtual QWidget* NewWidget() { return nullptr; }
+    virtual void WidgetCreated() {}
+
 private:
+    void CreateDeferredWidget();
     void ApplyFont();
     void ParentFontChanged(const TFont& ParentFont);
 
     TControl* FParent;
     QWidget* FWidget;
+    bool FDeferred = false;
     TAlign FAlign = alNone;
     TColor FColor = clBtnFace;
     TFont FFont;

@@ -36,6 +36,11 @@ protected:
     {
         if (Form && Event->type() == QEvent::WindowActivate)
             Form->WindowActivated();
+        // The window is about to be shown for the first time: the controls
+        // that waited for it get their widgets now, before the polish
+        // reaches them.
+        if (Form && Event->type() == QEvent::Polish)
+            Form->CreateDeferredWidgets();
         return QWidget::event(Event);
     }
     void keyPressEvent(QKeyEvent* Event) override

@@ -105,21 +105,32 @@ void TLabel::SetBounds(int Left, int Top, int Width, int Height)
 
 // ---- TEdit
 
-namespace {
-QLineEdit* LineEdit(const TControl* C) { return static_cast<QLineEdit*>(C->Widget()); }
-} // namespace
-
-TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QLineEdit)
+TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QWidget)
 {
     InitColor(clWindow);
-    QLineEdit* e = LineEdit(this);
-    e->setFrame(true);
-    QObject::connect(e, &QLineEdit::textEdited, [this](const QString&) { Dispatch(OnChange, this); });
+    DeferWidget();
+}
+
+QWidget* TEdit::NewWidget()
+{
+    FEdit = new QLineEdit;
+    FEdit->setFrame(true);
+    return FEdit;
+}
+
+void TEdit::WidgetCreated()
+{
+    FEdit->setReadOnly(FReadOnly);
+    FEdit->setText(QStr(FText));
+    FEdit->setCursorPosition(0);
+    QObject::connect(FEdit, &QLineEdit::textEdited, [this](const QString&) { Dispatch(OnChange, this); });
 }
 
 std::string TEdit::Text() const
 {
-    const QString shown = LineEdit(this)->text();
+    if (!FEdit)
+        return FText;
+    const QString shown = FEdit->text();
     // The bytes the program set, unless the user changed them since.
     if (shown == QStr(FText))
         return FText;
@@ -129,21 +140,31 @@ std::string TEdit::Text() const
 void TEdit::SetText(const std::string& Text)
 {
     FText = Text;
-    LineEdit(this)->setText(QStr(Text));
-    LineEdit(this)->setCursorPosition(0);
+    if (FEdit) {
+        FEdit->setText(QStr(Text));
+        FEdit->setCursorPosition(0);
+    }
 }
 
-bool TEdit::ReadOnly() const { return LineEdit(this)->isReadOnly(); }
-void TEdit::SetReadOnly(bool ReadOnly) { LineEdit(this)->setReadOnly(ReadOnly); }
+bool TEdit::ReadOnly() const { return FReadOnly; }
+
+void TEdit::SetReadOnly(bool ReadOnly)
+{
+    FReadOnly = ReadOnly;
+    if (FEdit)
+        FEdit->setReadOnly(ReadOnly);
+}
 
 void TEdit::ColorChanged()
 {
+    if (!FEdit)
+        return;
     // The colour is the field's background, disabled or not.
-    QPalette pal = Widget()->palette();
+    QPalette pal = FEdit->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(g, QPalette::Base, ToQColor(Color()));
-    Widget()->setPalette(pal);
-    Widget()->update();
+    FEdit->setPalette(pal);
+    FEdit->update();
 }
 
 // ---- TCheckBox

@@ -46,7 +46,9 @@ private:
 };
 
 // A one-line edit field. Color is its background. Enter presses the form's
-// default button.
+// default button. On a window not yet shown its Qt field is made when the
+// window is first shown (a field lays out its text, which loads fonts);
+// text, read-only state and colour are kept until then.
 class TEdit : public TControl {
 public:
     TEdit(TControl* Parent, std::string Name);
@@ -62,9 +64,13 @@ public:
 
 protected:
     void ColorChanged() override;
+    QWidget* NewWidget() override;
+    void WidgetCreated() override;
 
 private:
+    class QLineEdit* FEdit = nullptr; // none while the widget waits for the window
     std::string FText;
+    bool FReadOnly = false;
 };
 
 class TCheckBox : public TControl {

@@ -294,6 +294,112 @@ TEST_F(LayerTest, EditGivesBackTheBytesTheProgramSet)
     EXPECT_EQ(edit.Text(), "\xc3\xa9t\xc3\xa9");
 }
 
+TEST_F(LayerTest, ControlsOfAHiddenWindowAppearWithItAndOneHiddenStaysHidden)
+{
+    TForm form(*FApp, "Form");
+    TPanel shown(&form, "Shown");
+    TPanel hidden(&form, "Hidden");
+    hidden.SetVisible(false);
+    EXPECT_TRUE(shown.Visible());
+    EXPECT_FALSE(shown.Widget()->isVisible());
+    form.Show();
+    EXPECT_TRUE(shown.Widget()->isVisible());
+    EXPECT_FALSE(hidden.Visible());
+    EXPECT_FALSE(hidden.Widget()->isVisible());
+    // Added to a window on screen: shown at once.
+    TPanel late(&form, "Late");
+    EXPECT_TRUE(late.Widget()->isVisible());
+    hidden.SetVisible(true);
+    EXPECT_TRUE(hidden.Widget()->isVisible());
+}
+
+TEST_F(LayerTest, LabelsAndCheckBoxesOfAHiddenWindowFitTheirCaptionsWhenShownOrAsked)
+{
+    TForm form(*FApp, "Form");
+    TLabel moved(&form, "Moved");
+    moved.SetCaption("A caption of some length");
+    moved.MoveTo(10, 20);
+    TLabel asked(&form, "Asked");
+    asked.SetCaption("Another caption");
+    TLabel sized(&form, "Sized");
+    sized.SetCaption("Sized by the program");
+    sized.SetBounds(5, 6, 7, 8);
+    TCheckBox box(&form, "Box");
+    box.SetBounds(0, 40, 10, 17);
+    box.SetCaption("A check box caption that needs room");
+    TCheckBox wide(&form, "Wide");
+    wide.SetCaption("Short");
+    wide.SetBounds(0, 60, 300, 17);
+
+    EXPECT_EQ(asked.Width(), asked.Widget()->sizeHint().width());
+    EXPECT_EQ(asked.Height(), asked.Widget()->sizeHint().height());
+    form.Show();
+    EXPECT_EQ(moved.Widget()->geometry(), QRect(QPoint(10, 20), moved.Widget()->sizeHint()));
+    // A size the program sets after the caption holds.
+    EXPECT_EQ(sized.Widget()->geometry(), QRect(5, 6, 7, 8));
+    EXPECT_EQ(box.Widget()->width(), box.Widget()->sizeHint().width());
+    EXPECT_GT(box.Widget()->width(), 10);
+    EXPECT_EQ(wide.Widget()->width(), 300);
+    // On the shown window a new caption is fitted at once.
+    moved.SetCaption("Short");
+    EXPECT_EQ(moved.Widget()->size(), moved.Widget()->sizeHint());
+}
+
+TEST_F(LayerTest, EditFieldsOfAHiddenWindowAreMadeWhenItIsShownWithTheirStateAndTabPlace)
+{
+    TForm form(*FApp, "Form");
+    TButton first(&form, "First");
+    TEdit edit(&form, "Edit");
+    TButton last(&form, "Last");
+    TEdit other(&form, "Other");
+    edit.SetBounds(10, 20, 70, 22);
+    edit.SetText("\xc3\xa9t\xc3\xa9");
+    edit.SetReadOnly(true);
+    edit.SetColor(clYellow);
+    edit.SetHint("a hint");
+    edit.SetShowHint(true);
+    other.SetEnabled(false);
+    other.SetVisible(false);
+    // No field laid out yet, but the values are there.
+    EXPECT_EQ(form.Widget()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(edit.Text(), "\xc3\xa9t\xc3\xa9");
+    EXPECT_TRUE(edit.ReadOnly());
+    EXPECT_FALSE(other.Enabled());
+
+    form.Show();
+    auto* e = qobject_cast<QLineEdit*>(form.Widget()->findChild<QWidget*>("Edit"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, edit.Widget());
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->geometry(), QRect(10, 20, 70, 22));
+    EXPECT_EQ(e->text(), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(edit.Text(), "\xc3\xa9t\xc3\xa9");
+    EXPECT_TRUE(e->isReadOnly());
+    EXPECT_EQ(e->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(e->toolTip(), "a hint");
+    auto* o = qobject_cast<QLineEdit*>(other.Widget());
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->isEnabled());
+    EXPECT_FALSE(o->isVisible());
+    // Tab goes through the controls in the order they were made.
+    EXPECT_EQ(first.Widget()->nextInFocusChain(), e);
+    EXPECT_EQ(e->nextInFocusChain(), last.Widget());
+    EXPECT_EQ(last.Widget()->nextInFocusChain(), o);
+
+    // The user's typing fires OnChange and is read back.
+    int changes = 0;
+    edit.OnChange = [&](TObject*) { ++changes; };
+    e->setReadOnly(false);
+    e->setFocus();
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(edit.Text(), "x\xc3\xa9t\xc3\xa9");
+
+    // Added to a window that has been shown: a field at once.
+    TEdit late(&form, "Late");
+    EXPECT_NE(form.Widget()->findChild<QLineEdit*>("Late"), nullptr);
+}
+
 TEST_F(LayerTest, IdleRunsOncePerEmptiedQueueEvenWhenNotDone)
 {
     int passes = 0;
