@@ -91,7 +91,10 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
             FParentFont = false;
         ApplyFont();
     };
-    ApplyFont();
+    // A new child has its parent's font and text colour, which Qt hands
+    // down to it by itself; it sets its own once either changes.
+    if (!FParent)
+        ApplyFont();
 }
 
 TControl::~TControl()
