@@ -9,6 +9,7 @@ namespace {
 
 class TButton3DWidget : public QAbstractButton {
 public:
+    using QAbstractButton::QAbstractButton;
     TButton3D* Button = nullptr;
 
 protected:
@@ -22,7 +23,7 @@ protected:
 
 } // namespace
 
-TButton3D::TButton3D(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TButton3DWidget)
+TButton3D::TButton3D(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TButton3DWidget(ParentWidgetOf(Parent)))
 {
     auto* w = static_cast<TButton3DWidget*>(Widget());
     w->Button = this;

@@ -13,7 +13,7 @@
 
 
 TSpeedButton::TSpeedButton(TControl* Parent, std::string Name)
-    : TControl(Parent, std::move(Name), new QToolButton)
+    : TControl(Parent, std::move(Name), new QToolButton(ParentWidgetOf(Parent)))
 {
     auto* b = static_cast<QToolButton*>(Widget());
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);

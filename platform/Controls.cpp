@@ -79,7 +79,8 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
 {
     FWidget->setObjectName(QStr(this->Name()));
     if (FParent) {
-        FWidget->setParent(FParent->ClientWidget());
+        if (FWidget->parentWidget() != FParent->ClientWidget())
+            FWidget->setParent(FParent->ClientWidget());
         FFont.Assign(FParent->FFont.Data());
         // A child of a hidden window becomes visible with it, polished then;
         // only a control added to a window already on screen is shown here.

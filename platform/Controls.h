@@ -101,6 +101,10 @@ protected:
     virtual void CaptionChanged() {}
     virtual void ColorChanged();
     virtual void FontChanged();
+    // The widget a new control's widget is made in: made with its parent,
+    // it takes the parent's font and colours as it is made, before its own
+    // kind would handle the change.
+    static QWidget* ParentWidgetOf(TControl* Parent) { return Parent ? Parent->ClientWidget() : nullptr; }
     // The colour a control starts with (clBtnFace unless the kind says).
     void InitColor(TColor Color);
     // From now on Showing runs each time the control's widget is about to

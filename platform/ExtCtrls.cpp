@@ -10,6 +10,7 @@ namespace {
 
 class TPanelWidget : public QWidget {
 public:
+    using QWidget::QWidget;
     TPanel* Panel = nullptr;
 
 protected:
@@ -23,6 +24,7 @@ protected:
 
 class TImageWidget : public QWidget {
 public:
+    using QWidget::QWidget;
     TImage* Image = nullptr;
 
 protected:
@@ -56,7 +58,7 @@ void DrawBevel(QPainter& P, QRect& Rect, TBevelCut Cut, int Width)
 
 } // namespace
 
-TPanel::TPanel(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TPanelWidget)
+TPanel::TPanel(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TPanelWidget(ParentWidgetOf(Parent)))
 {
     static_cast<TPanelWidget*>(Widget())->Panel = this;
     InitColor(clBtnFace);
@@ -96,7 +98,7 @@ void TPanel::PaintPanel(QPainter& Painter)
     }
 }
 
-TImage::TImage(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TImageWidget)
+TImage::TImage(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TImageWidget(ParentWidgetOf(Parent)))
 {
     static_cast<TImageWidget*>(Widget())->Image = this;
     FPicture.OnChange = [this] { Repaint(); };

@@ -13,6 +13,7 @@ namespace {
 
 class TUrlWidget : public QLabel {
 public:
+    using QLabel::QLabel;
     TProUrlLabel* Label = nullptr;
 
 protected:
@@ -51,7 +52,7 @@ TProLabel::TProLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::m
     SetWordWrap(true);
 }
 
-TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new TUrlWidget)
+TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new TUrlWidget(ParentWidgetOf(Parent)))
 {
     auto* w = static_cast<TUrlWidget*>(Widget());
     w->Label = this;
@@ -67,12 +68,12 @@ void TProUrlLabel::Click()
     ShellExecute(ParentForm(), "open", Target(), "", "", SW_SHOW);
 }
 
-TProBorder::TProBorder(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame)
+TProBorder::TProBorder(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame(ParentWidgetOf(Parent)))
 {
     static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Box | QFrame::Sunken);
 }
 
-TProPanel::TProPanel(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame)
+TProPanel::TProPanel(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QFrame(ParentWidgetOf(Parent)))
 {
     static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);
 }

@@ -13,6 +13,7 @@ namespace {
 
 class TSpinWidget : public QWidget {
 public:
+    using QWidget::QWidget;
     std::function<void()> OnResize;
 
 protected:
@@ -49,7 +50,7 @@ void SetGlyph(QToolButton* B, const TBitmap& Glyph, Qt::ArrowType Arrow)
 
 } // namespace
 
-TSpinButton::TSpinButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TSpinWidget)
+TSpinButton::TSpinButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TSpinWidget(ParentWidgetOf(Parent)))
 {
     auto* w = static_cast<TSpinWidget*>(Widget());
     auto* up = MakeArrow(w, Qt::UpArrow, "UpButton");

@@ -16,7 +16,7 @@
 
 // ---- TLabel
 
-TLabel::TLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new QLabel) {}
+TLabel::TLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new QLabel(ParentWidgetOf(Parent))) {}
 
 TLabel::TLabel(TControl* Parent, std::string Name, QLabel* Label) : TControl(Parent, std::move(Name), Label)
 {
@@ -105,7 +105,7 @@ void TLabel::SetBounds(int Left, int Top, int Width, int Height)
 
 // ---- TEdit
 
-TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QWidget)
+TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QWidget(ParentWidgetOf(Parent)))
 {
     InitColor(clWindow);
     DeferWidget();
@@ -169,7 +169,7 @@ void TEdit::ColorChanged()
 
 // ---- TCheckBox
 
-TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QCheckBox)
+TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QCheckBox(ParentWidgetOf(Parent)))
 {
     QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked,
                      [this](bool) { Dispatch(OnClick, this); });
@@ -287,7 +287,7 @@ private:
     QComboBox* FBox;
 };
 
-TComboBox::TComboBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QComboBox)
+TComboBox::TComboBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QComboBox(ParentWidgetOf(Parent)))
 {
     QComboBox* c = Combo(this);
     c->setEditable(false);
@@ -328,7 +328,7 @@ void TComboBox::SetItemHeight(int Height)
 
 // ---- TButton
 
-TButton::TButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QPushButton)
+TButton::TButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QPushButton(ParentWidgetOf(Parent)))
 {
     auto* b = static_cast<QPushButton*>(Widget());
     b->setAutoDefault(false);
@@ -376,6 +376,7 @@ namespace {
 // An etched frame whose top line runs through the middle of the caption.
 class TGroupWidget : public QWidget {
 public:
+    using QWidget::QWidget;
     QString Caption;
 
 protected:
@@ -400,7 +401,7 @@ protected:
 
 } // namespace
 
-TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TGroupWidget) {}
+TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TGroupWidget(ParentWidgetOf(Parent))) {}
 
 void TGroupBox::CaptionChanged()
 {

@@ -16,7 +16,7 @@ TTabPage::TTabPage(TControl* Parent, std::string Name, QWidget* Widget)
 }
 
 TTabbedNotebook::TTabbedNotebook(TControl* Parent, std::string Name)
-    : TControl(Parent, std::move(Name), new QWidget)
+    : TControl(Parent, std::move(Name), new QWidget(ParentWidgetOf(Parent)))
 {
     FTabFont.Assign(Font().Data());
     FTabFont.OnChange = [this] {
@@ -35,7 +35,7 @@ void TTabbedNotebook::SetPages(const std::vector<std::string>& Captions)
     FPages.clear();
     FTabs.clear();
     for (size_t i = 0; i < Captions.size(); ++i) {
-        auto* frame = new QFrame;
+        auto* frame = new QFrame(Widget());
         frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
         auto* page = new TTabPage(this, "Page" + std::to_string(i), frame);
         SetWidgetVisible(page->Widget(), i == 0);
