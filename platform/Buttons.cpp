@@ -63,7 +63,7 @@ void TBitBtn::SetKind(TBitBtnKind Kind)
         SetModalResult(mrCancel);
     }
     FGlyphStale = true;
-    if (Widget()->isVisible())
+    if (!WidgetDeferred() && Widget()->isVisible())
         ApplyGlyph();
 }
 

@@ -74,18 +74,26 @@ void SetTextColor(QWidget* Widget, TColor Color)
 
 } // namespace
 
+namespace {
+unsigned long NextSerial = 0;
+} // namespace
+
 TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
-    : TComponent(Parent, std::move(Name)), FParent(Parent), FWidget(Widget)
+    : TComponent(Parent, std::move(Name)), FParent(Parent), FWidget(Widget), FDeferred(!Widget),
+      FSerial(++NextSerial)
 {
-    FWidget->setObjectName(QStr(this->Name()));
-    if (FParent) {
-        if (FWidget->parentWidget() != FParent->ClientWidget())
-            FWidget->setParent(FParent->ClientWidget());
+    if (FParent)
         FFont.Assign(FParent->FFont.Data());
-        // A child of a hidden window becomes visible with it, polished then;
-        // only a control added to a window already on screen is shown here.
-        if (FParent->ClientWidget()->isVisible())
-            FWidget->show();
+    if (FWidget) {
+        FWidget->setObjectName(QStr(this->Name()));
+        if (FParent) {
+            if (FWidget->parentWidget() != FParent->ClientWidget())
+                FWidget->setParent(FParent->ClientWidget());
+            // A child of a hidden window becomes visible with it, polished
+            // then; only a control added to a window on screen is shown here.
+            if (FParent->ClientWidget()->isVisible())
+                FWidget->show();
+        }
     }
     FFont.OnChange = [this] {
         if (!FApplyingParentFont)
@@ -105,7 +113,7 @@ TControl::~TControl()
     delete FWidget;
 }
 
-QWidget* TControl::ClientWidget() const { return FWidget; }
+QWidget* TControl::ClientWidget() const { return Widget(); }
 
 TForm* TControl::ParentForm() const
 {
@@ -115,14 +123,18 @@ TForm* TControl::ParentForm() const
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
-int TControl::Left() const { return FWidget->x(); }
-int TControl::Top() const { return FWidget->y(); }
-int TControl::Width() const { return FWidget->width(); }
-int TControl::Height() const { return FWidget->height(); }
+int TControl::Left() const { return FDeferred ? FBounds.x() : FWidget->x(); }
+int TControl::Top() const { return FDeferred ? FBounds.y() : FWidget->y(); }
+int TControl::Width() const { return FDeferred ? FBounds.width() : FWidget->width(); }
+int TControl::Height() const { return FDeferred ? FBounds.height() : FWidget->height(); }
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height)
 {
-    FWidget->setGeometry(Left, Top, std::max(0, Width), std::max(0, Height));
+    const QRect r(Left, Top, std::max(0, Width), std::max(0, Height));
+    if (FDeferred)
+        FBounds = r;
+    else
+        FWidget->setGeometry(r);
     if (FParent && FAlign != alNone)
         FParent->Realign();
     // A hidden widget hears of its new size only when shown: lay out now.
@@ -131,13 +143,16 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
 
 void TControl::MoveTo(int Left, int Top)
 {
-    FWidget->move(Left, Top);
+    if (FDeferred)
+        FBounds.moveTo(Left, Top);
+    else
+        FWidget->move(Left, Top);
     if (FParent && FAlign != alNone)
         FParent->Realign();
 }
 
-int TControl::ClientWidth() const { return ClientWidget()->width(); }
-int TControl::ClientHeight() const { return ClientWidget()->height(); }
+int TControl::ClientWidth() const { return FDeferred ? FBounds.width() : ClientWidget()->width(); }
+int TControl::ClientHeight() const { return FDeferred ? FBounds.height() : ClientWidget()->height(); }
 
 void TControl::SetAlign(TAlign Align)
 {
@@ -151,13 +166,18 @@ void TControl::SetAlign(TAlign Align)
 
 void TControl::Realign()
 {
+    if (FDeferred)
+        return;
     QRect r = ClientWidget()->rect();
     std::vector<TControl*> children;
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* c = dynamic_cast<TControl*>(Components(i)); c && c->FParent == this && c->Visible())
             children.push_back(c);
     auto place = [](TControl* c, const QRect& g) {
-        c->FWidget->setGeometry(g);
+        if (c->FDeferred)
+            c->FBounds = g;
+        else
+            c->FWidget->setGeometry(g);
         c->Realign();
     };
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
@@ -190,73 +210,86 @@ void TControl::Realign()
     }
 }
 
-bool TControl::Visible() const { return !FWidget->isHidden(); }
+bool TControl::Visible() const { return FDeferred ? !FHidden : !FWidget->isHidden(); }
 
 void TControl::SetVisible(bool Visible)
 {
-    SetWidgetVisible(FWidget, Visible);
+    if (FDeferred)
+        FHidden = !Visible;
+    else
+        SetWidgetVisible(FWidget, Visible);
     if (FParent && FAlign != alNone)
         FParent->Realign();
 }
 
-bool TControl::Enabled() const { return !FWidget->testAttribute(Qt::WA_ForceDisabled); }
-void TControl::SetEnabled(bool Enabled) { FWidget->setEnabled(Enabled); }
+bool TControl::Enabled() const { return FDeferred ? !FDisabled : !FWidget->testAttribute(Qt::WA_ForceDisabled); }
+
+void TControl::SetEnabled(bool Enabled)
+{
+    if (FDeferred)
+        FDisabled = !Enabled;
+    else
+        FWidget->setEnabled(Enabled);
+}
 
 void TControl::SetColor(TColor Color)
 {
     FColor = Color;
+    FColorSet = true;
     ColorChanged();
 }
 
 void TControl::InitColor(TColor Color)
 {
     FColor = Color;
+    FColorSet = true;
     ColorChanged();
 }
 
 void TControl::WatchShow()
 {
+    if (FDeferred) {
+        FWatchShow = true;
+        return;
+    }
     if (!FWidget->findChild<TShowWatcher*>(QString(), Qt::FindDirectChildrenOnly))
         new TShowWatcher(FWidget, [this] { Showing(); });
 }
 
-void TControl::DeferWidget()
+bool TControl::CanDefer(TControl* Parent)
 {
-    FDeferred = true;
-    const TForm* form = ParentForm();
-    if (!FParent || !form || form->Widget()->testAttribute(Qt::WA_WState_Polished))
-        CreateDeferredWidget();
+    const TForm* form = Parent ? Parent->ParentForm() : nullptr;
+    return form && !form->Widget()->testAttribute(Qt::WA_WState_Polished);
 }
+
+QWidget* TControl::NewWidget(QWidget* Parent) { return new QWidget(Parent); }
 
 void TControl::CreateDeferredWidget()
 {
     if (!FDeferred)
         return;
+    // The parent's widget first.
+    QWidget* parent = FParent ? FParent->ClientWidget() : nullptr;
     FDeferred = false;
-    QWidget* old = FWidget;
-    QWidget* w = NewWidget();
-    w->setObjectName(old->objectName());
-    w->setParent(old->parentWidget());
-    w->setGeometry(old->geometry());
-    if (old->testAttribute(Qt::WA_ForceDisabled))
-        w->setEnabled(false);
-    if (old->isHidden())
-        w->hide();
-    else if (w->parentWidget() && w->parentWidget()->isVisible())
-        w->show();
-    // The new widget takes the placeholder's place in the tab order and in
-    // the stacking of its siblings.
-    if (w->focusPolicy() != Qt::NoFocus) {
-        old->setFocusPolicy(Qt::StrongFocus);
-        QWidget::setTabOrder(old, w);
-    }
-    w->stackUnder(old);
-    FWidget = w;
-    delete old;
-    ApplyFont();
-    ColorChanged();
+    FWidget = NewWidget(parent);
+    FWidget->setObjectName(QStr(Name()));
+    FWidget->setGeometry(FBounds);
+    if (FDisabled)
+        FWidget->setEnabled(false);
+    if (FWatchShow)
+        WatchShow();
+    ApplyWidgetFont();
+    if (FColorSet)
+        ColorChanged();
     SetHint(FHint);
     WidgetCreated();
+    Realign();
+    if (FHidden)
+        FWidget->hide();
+    else if (parent && parent->isVisible())
+        FWidget->show();
+    if (TForm* form = ParentForm())
+        form->DeferredWidgetMade();
 }
 
 void TControl::CreateDeferredWidgets()
@@ -269,6 +302,8 @@ void TControl::CreateDeferredWidgets()
 
 void TControl::ColorChanged()
 {
+    if (FDeferred)
+        return;
     QPalette pal = FWidget->palette();
     pal.setColor(QPalette::Window, ToQColor(FColor));
     pal.setColor(QPalette::Button, ToQColor(FColor));
@@ -283,10 +318,18 @@ void TControl::SetParentFont(bool ParentFont)
         ParentFontChanged(FParent->FFont);
 }
 
-void TControl::ApplyFont()
+void TControl::ApplyWidgetFont()
 {
+    // A widget that waits takes the font when it is made.
+    if (FDeferred)
+        return;
     FWidget->setFont(FFont.ToQFont());
     SetTextColor(FWidget, FFont.Color());
+}
+
+void TControl::ApplyFont()
+{
+    ApplyWidgetFont();
     FontChanged();
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* c = dynamic_cast<TControl*>(Components(i)); c && c->FParent == this && c->FParentFont)
@@ -300,12 +343,13 @@ void TControl::ParentFontChanged(const TFont& ParentFont)
     FApplyingParentFont = false;
 }
 
-void TControl::FontChanged() { FWidget->update(); }
+void TControl::FontChanged() { Repaint(); }
 
 void TControl::SetHint(const std::string& Hint)
 {
     FHint = Hint;
-    FWidget->setToolTip(FShowHint ? QStr(FHint) : QString());
+    if (!FDeferred)
+        FWidget->setToolTip(FShowHint ? QStr(FHint) : QString());
 }
 
 void TControl::SetShowHint(bool ShowHint)
@@ -322,6 +366,11 @@ void TControl::SetCaption(const std::string& Caption)
     CaptionChanged();
 }
 
-void TControl::SetFocus() { FWidget->setFocus(Qt::OtherFocusReason); }
-bool TControl::Focused() const { return FWidget->hasFocus(); }
-void TControl::Repaint() { FWidget->update(); }
+void TControl::SetFocus() { Widget()->setFocus(Qt::OtherFocusReason); }
+bool TControl::Focused() const { return !FDeferred && FWidget->hasFocus(); }
+
+void TControl::Repaint()
+{
+    if (!FDeferred)
+        FWidget->update();
+}

@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include <QRect>
 #include <string>
 
 class QWidget;
@@ -21,18 +22,20 @@ class TControl : public TComponent {
 public:
     // Takes ownership of Widget, puts it into Parent's client area (none: a
     // window of its own) and names it Name. Parent owns the new control.
+    // No widget: a kind that defers it (see CanDefer).
     TControl(TControl* Parent, std::string Name, QWidget* Widget);
     ~TControl() override;
 
     // The control's Qt widget; a control whose widget waits for its window
-    // (see DeferWidget) gets it now.
+    // (see CanDefer) gets it now.
     QWidget* Widget() const
     {
         if (FDeferred)
             const_cast<TControl*>(this)->CreateDeferredWidget();
         return FWidget;
     }
-    // The widget that holds the children (the widget itself for most).
+    // The widget that holds the children (the widget itself for most; a
+    // control whose widget waits gets it now).
     virtual QWidget* ClientWidget() const;
     TControl* Parent() const { return FParent; }
     // The form this control sits on (itself for a form).
@@ -95,6 +98,8 @@ public:
     // For the layer: gives this control, and every control on it, the widget
     // that waits for the window (the window is about to be shown).
     void CreateDeferredWidgets();
+    // For the layer: the order in which the controls were made.
+    unsigned long Serial() const { return FSerial; }
 
 protected:
     // Hooks for the kinds: the caption, colour or font changed.
@@ -113,26 +118,39 @@ protected:
     void WatchShow();
     virtual void Showing() {}
 
-    // For a kind whose Qt widget is costly to create (it lays out text, so
-    // it loads fonts): the control starts with a bare placeholder widget,
-    // which holds its place, size, font, colour, hint and enabled state, and
-    // gets its own widget from NewWidget when its window is first shown or
-    // its widget is asked for, keeping its place in the tab order. On a
-    // window that has been shown already it gets it at once. WidgetCreated
-    // then hands the kind's own state to the new widget.
-    void DeferWidget();
+    // Whether a new control on Parent may wait for its widget: its window
+    // has not been shown yet. Building the hundreds of widgets of a window
+    // that stays hidden would delay the program's start for nothing (and a
+    // text field lays out its text, which loads fonts). A kind that defers
+    // passes no widget to the constructor; the control keeps its place,
+    // size, font, colour, hint, enabled and hidden state, and the kind its
+    // own, until it gets its widget from NewWidget, when its window is first
+    // shown or its widget is asked for. The window then puts its controls'
+    // widgets back in the order they were made, for Tab and for stacking.
+    // WidgetCreated hands the kind's own state to the widget (also called
+    // by a kind whose widget came with the constructor).
+    static bool CanDefer(TControl* Parent);
     bool WidgetDeferred() const { return FDeferred; }
-    virtual QWidget* NewWidget() { return nullptr; }
+    virtual QWidget* NewWidget(QWidget* Parent);
     virtual void WidgetCreated() {}
 
 private:
     void CreateDeferredWidget();
+    void ApplyWidgetFont();
     void ApplyFont();
     void ParentFontChanged(const TFont& ParentFont);
 
     TControl* FParent;
     QWidget* FWidget;
     bool FDeferred = false;
+    // While the widget waits: its geometry (to start with, the size Qt
+    // gives a new child widget) and states.
+    QRect FBounds{0, 0, 100, 30};
+    bool FHidden = false;
+    bool FDisabled = false;
+    bool FWatchShow = false;
+    bool FColorSet = false;
+    unsigned long FSerial;
     TAlign FAlign = alNone;
     TColor FColor = clBtnFace;
     TFont FFont;

@@ -40,7 +40,7 @@ protected:
         // that waited for it get their widgets now, before the polish
         // reaches them.
         if (Form && Event->type() == QEvent::Polish)
-            Form->CreateDeferredWidgets();
+            Form->PrepareFirstShow();
         return QWidget::event(Event);
     }
     void keyPressEvent(QKeyEvent* Event) override
@@ -220,6 +220,39 @@ void TForm::PressEnter()
 }
 
 void TForm::WindowActivated() { FApp.FormActivated(this); }
+
+namespace {
+void CollectControls(TControl* Control, std::vector<TControl*>& All)
+{
+    for (int i = 0; i < Control->ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Control->Components(i)); c && c->Parent() == Control) {
+            All.push_back(c);
+            CollectControls(c, All);
+        }
+}
+} // namespace
+
+void TForm::PrepareFirstShow()
+{
+    CreateDeferredWidgets();
+    if (!FOrderStale)
+        return;
+    FOrderStale = false;
+    std::vector<TControl*> all;
+    CollectControls(this, all);
+    std::sort(all.begin(), all.end(), [](TControl* a, TControl* b) { return a->Serial() < b->Serial(); });
+    QWidget* previous = nullptr;
+    for (TControl* c : all) {
+        QWidget* w = c->Widget();
+        // Later made, higher in the stack among its siblings.
+        w->raise();
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
 
 void TForm::Close()
 {

@@ -147,6 +147,11 @@ public:
     void CloseQuery();
     // Runs the modal loop (the Qt dialog host calls it).
     TModalResult RunModalLoop();
+    // A control of this form got the widget it waited for; the window is
+    // about to be shown: every control gets its widget, and the widgets
+    // are put in the order the controls were made, for Tab and stacking.
+    void DeferredWidgetMade() { FOrderStale = true; }
+    void PrepareFirstShow();
 
 protected:
     // The caption is the window's title.
@@ -168,6 +173,7 @@ private:
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
     TButton* FDefaultButton = nullptr;
+    bool FOrderStale = false;
 };
 
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;

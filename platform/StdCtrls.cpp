@@ -16,15 +16,29 @@
 
 // ---- TLabel
 
-TLabel::TLabel(TControl* Parent, std::string Name) : TLabel(Parent, std::move(Name), new QLabel(ParentWidgetOf(Parent))) {}
+TLabel::TLabel(TControl* Parent, std::string Name)
+    : TLabel(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new QLabel(ParentWidgetOf(Parent)))
+{
+}
 
 TLabel::TLabel(TControl* Parent, std::string Name, QLabel* Label) : TControl(Parent, std::move(Name), Label)
+{
+    if (!WidgetDeferred())
+        WidgetCreated();
+    WatchShow();
+    AdjustSize();
+}
+
+QWidget* TLabel::NewWidget(QWidget* Parent) { return new QLabel(Parent); }
+
+void TLabel::WidgetCreated()
 {
     auto* l = static_cast<QLabel*>(Widget());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
-    WatchShow();
-    AdjustSize();
+    l->setWordWrap(FWordWrap);
+    l->setText(QStr(Caption()));
+    l->setAutoFillBackground(!FTransparent);
 }
 
 void TLabel::SetAutoSize(bool AutoSize)
@@ -36,19 +50,22 @@ void TLabel::SetAutoSize(bool AutoSize)
 void TLabel::SetWordWrap(bool WordWrap)
 {
     FWordWrap = WordWrap;
-    static_cast<QLabel*>(Widget())->setWordWrap(WordWrap);
+    if (!WidgetDeferred())
+        static_cast<QLabel*>(Widget())->setWordWrap(WordWrap);
     AdjustSize();
 }
 
 void TLabel::SetTransparent(bool Transparent)
 {
     FTransparent = Transparent;
-    ColorChanged();
+    // Drawn with its own colour from now on.
+    SetColor(Color());
 }
 
 void TLabel::CaptionChanged()
 {
-    static_cast<QLabel*>(Widget())->setText(QStr(Caption()));
+    if (!WidgetDeferred())
+        static_cast<QLabel*>(Widget())->setText(QStr(Caption()));
     AdjustSize();
 }
 
@@ -61,13 +78,14 @@ void TLabel::FontChanged()
 void TLabel::ColorChanged()
 {
     TControl::ColorChanged();
-    Widget()->setAutoFillBackground(!FTransparent);
+    if (!WidgetDeferred())
+        Widget()->setAutoFillBackground(!FTransparent);
 }
 
 void TLabel::AdjustSize()
 {
     FSizeStale = FAutoSize && !FWordWrap;
-    if (FSizeStale && Widget()->isVisible())
+    if (FSizeStale && !WidgetDeferred() && Widget()->isVisible())
         FitSize();
 }
 
@@ -105,25 +123,26 @@ void TLabel::SetBounds(int Left, int Top, int Width, int Height)
 
 // ---- TEdit
 
-TEdit::TEdit(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QWidget(ParentWidgetOf(Parent)))
+TEdit::TEdit(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new QLineEdit(ParentWidgetOf(Parent)))
 {
+    if (!WidgetDeferred())
+        WidgetCreated();
     InitColor(clWindow);
-    DeferWidget();
 }
 
-QWidget* TEdit::NewWidget()
-{
-    FEdit = new QLineEdit;
-    FEdit->setFrame(true);
-    return FEdit;
-}
+QWidget* TEdit::NewWidget(QWidget* Parent) { return new QLineEdit(Parent); }
 
 void TEdit::WidgetCreated()
 {
+    FEdit = static_cast<QLineEdit*>(Widget());
+    FEdit->setFrame(true);
     FEdit->setReadOnly(FReadOnly);
     FEdit->setText(QStr(FText));
     FEdit->setCursorPosition(0);
     QObject::connect(FEdit, &QLineEdit::textEdited, [this](const QString&) { Dispatch(OnChange, this); });
+    // The colour came before the field.
+    ColorChanged();
 }
 
 std::string TEdit::Text() const
@@ -328,10 +347,21 @@ void TComboBox::SetItemHeight(int Height)
 
 // ---- TButton
 
-TButton::TButton(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QPushButton(ParentWidgetOf(Parent)))
+TButton::TButton(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new QPushButton(ParentWidgetOf(Parent)))
+{
+    if (!WidgetDeferred())
+        WidgetCreated();
+}
+
+QWidget* TButton::NewWidget(QWidget* Parent) { return new QPushButton(Parent); }
+
+void TButton::WidgetCreated()
 {
     auto* b = static_cast<QPushButton*>(Widget());
     b->setAutoDefault(false);
+    b->setDefault(Default());
+    CaptionChanged();
     QObject::connect(b, &QPushButton::clicked, [this](bool) { Click(); });
 }
 
@@ -350,7 +380,8 @@ void TButton::SetDefault(bool Default)
         f->SetDefaultButton(this);
     else if (f->DefaultButton() == this)
         f->SetDefaultButton(nullptr);
-    static_cast<QPushButton*>(Widget())->setDefault(Default);
+    if (!WidgetDeferred())
+        static_cast<QPushButton*>(Widget())->setDefault(Default);
 }
 
 void TButton::Click()
@@ -363,6 +394,8 @@ void TButton::Click()
 
 void TButton::CaptionChanged()
 {
+    if (WidgetDeferred())
+        return;
     // "&" marks no shortcut here; show it as written.
     QString t = QStr(Caption());
     t.replace("&", "&&");
@@ -401,10 +434,19 @@ protected:
 
 } // namespace
 
-TGroupBox::TGroupBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new TGroupWidget(ParentWidgetOf(Parent))) {}
+TGroupBox::TGroupBox(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new TGroupWidget(ParentWidgetOf(Parent)))
+{
+}
+
+QWidget* TGroupBox::NewWidget(QWidget* Parent) { return new TGroupWidget(Parent); }
+
+void TGroupBox::WidgetCreated() { CaptionChanged(); }
 
 void TGroupBox::CaptionChanged()
 {
+    if (WidgetDeferred())
+        return;
     static_cast<TGroupWidget*>(Widget())->Caption = QStr(Caption());
     Widget()->update();
 }

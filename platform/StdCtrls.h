@@ -35,6 +35,8 @@ protected:
     void FontChanged() override;
     void ColorChanged() override;
     void Showing() override;
+    QWidget* NewWidget(QWidget* Parent) override;
+    void WidgetCreated() override;
 
 private:
     void AdjustSize();
@@ -46,9 +48,8 @@ private:
 };
 
 // A one-line edit field. Color is its background. Enter presses the form's
-// default button. On a window not yet shown its Qt field is made when the
-// window is first shown (a field lays out its text, which loads fonts);
-// text, read-only state and colour are kept until then.
+// default button. On a window not yet shown its Qt field waits for the
+// window (see CanDefer); text, read-only state and colour are kept.
 class TEdit : public TControl {
 public:
     TEdit(TControl* Parent, std::string Name);
@@ -64,7 +65,7 @@ public:
 
 protected:
     void ColorChanged() override;
-    QWidget* NewWidget() override;
+    QWidget* NewWidget(QWidget* Parent) override;
     void WidgetCreated() override;
 
 private:
@@ -143,6 +144,8 @@ public:
 
 protected:
     void CaptionChanged() override;
+    QWidget* NewWidget(QWidget* Parent) override;
+    void WidgetCreated() override;
 
 private:
     int FModalResult = 0;
@@ -155,4 +158,6 @@ public:
 
 protected:
     void CaptionChanged() override;
+    QWidget* NewWidget(QWidget* Parent) override;
+    void WidgetCreated() override;
 };

@@ -6,7 +6,9 @@
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -398,6 +400,56 @@ TEST_F(LayerTest, EditFieldsOfAHiddenWindowAreMadeWhenItIsShownWithTheirStateAnd
     // Added to a window that has been shown: a field at once.
     TEdit late(&form, "Late");
     EXPECT_NE(form.Widget()->findChild<QLineEdit*>("Late"), nullptr);
+}
+
+TEST_F(LayerTest, ControlsOfAHiddenWindowGetTheirWidgetsWhenShownAsTheyWereMade)
+{
+    TForm form(*FApp, "Form");
+    TGroupBox group(&form, "Group");
+    group.SetBounds(10, 10, 200, 100);
+    group.SetCaption("Group");
+    TLabel label(&group, "Label");
+    label.SetCaption("Label");
+    label.MoveTo(8, 14);
+    TButton button(&group, "Button");
+    button.SetBounds(8, 40, 80, 22);
+    button.SetCaption("Press & go");
+    button.SetDefault(true);
+    // A check box overlapping the label, made after it: it stays on top.
+    TCheckBox box(&group, "Box");
+    box.SetBounds(4, 14, 60, 17);
+    TButton hidden(&form, "Hidden");
+    hidden.SetVisible(false);
+    hidden.SetEnabled(false);
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    // Everything the program set is there before the window is shown.
+    EXPECT_EQ(button.Left(), 8);
+    EXPECT_EQ(button.Width(), 80);
+    EXPECT_EQ(group.ClientWidth(), 200);
+    EXPECT_EQ(button.Caption(), "Press & go");
+    EXPECT_TRUE(button.Default());
+    EXPECT_FALSE(hidden.Visible());
+    EXPECT_FALSE(hidden.Enabled());
+
+    form.Show();
+    auto* b = qobject_cast<QPushButton*>(form.Widget()->findChild<QWidget*>("Button"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->parentWidget(), group.Widget());
+    EXPECT_EQ(b->geometry(), QRect(8, 40, 80, 22));
+    EXPECT_EQ(b->text(), "Press && go");
+    EXPECT_TRUE(b->isDefault());
+    EXPECT_TRUE(b->isVisible());
+    auto* l = qobject_cast<QLabel*>(label.Widget());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), "Label");
+    EXPECT_EQ(l->geometry(), QRect(QPoint(8, 14), l->sizeHint()));
+    const QObjectList& kids = group.Widget()->children();
+    EXPECT_LT(kids.indexOf(label.Widget()), kids.indexOf(box.Widget()));
+    EXPECT_FALSE(hidden.Widget()->isVisible());
+    EXPECT_FALSE(hidden.Widget()->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(LayerTest, IdleRunsOncePerEmptiedQueueEvenWhenNotDone)
