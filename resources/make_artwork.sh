@@ -47,5 +47,5 @@ convert -size 32x32 xc:none -fill '#FFFF00' -stroke '#000000' -draw "roundrectan
     -fill '#FF0000' -stroke '#800000' -draw "polygon 18,26 27,17 27,26" Tovra.png
 convert Tovra.png -background '#C0C0C0' -flatten -type Palette -dither None -colors 16 BMP3:Tovra.bmp
 # The background picture: clouds.
-convert -seed 7 -size 116x185 plasma:'#87CEEB'-'#FFFFFF' -blur 0x1 -type Palette -dither None -colors 256 BMP3:nuvole.bmp
+convert -seed 7 -size 116x185 plasma:'#87CEEB'-'#FFFFFF' -blur 0x1 -type Palette -dither None -colors 256 -compress None BMP3:nuvole.bmp
 rm -f /tmp/tovra_n.png /tmp/tovra_d.png
