@@ -6,7 +6,6 @@
 #include "config/Config.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #ifndef TOVRA_HELP_FILE
 #error "TOVRA_HELP_FILE: the help file's absolute path, fixed by the build"
@@ -26,9 +25,9 @@ void StopTovra(TApplication& App) { App.DestroyForms(); }
 int Tovra(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
-    QApplication::setWindowIcon(QIcon(":/glyphs/Tovra.png"));
     // The link labels' hand pointer is Qt's own; nothing to register.
     TApplication app;
+    app.SetIcon(":/glyphs/Tovra.png");
     StartTovra(app);
     app.Run();
     StopTovra(app);

@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -180,7 +184,24 @@ void TForm::ApplyWindowFlags()
 
 void TForm::CaptionChanged() { Widget()->setWindowTitle(QStr(Caption())); }
 
-void TForm::SetIcon(const std::string& FileName) { Widget()->setWindowIcon(QIcon(QStr(FileName))); }
+namespace {
+
+// A window icon from a picture file. Read as the format its extension
+// names: finding the format from the contents, as QIcon does, costs several
+// times more than reading a small icon. A file whose contents are of
+// another format is still read.
+QIcon ReadIcon(const std::string& FileName)
+{
+    const QString name = QStr(FileName);
+    QImageReader reader(name, QFileInfo(name).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon(name) : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+void TForm::SetIcon(const std::string& FileName) { Widget()->setWindowIcon(ReadIcon(FileName)); }
 
 bool TForm::Visible() const { return Widget()->isVisible(); }
 
@@ -447,6 +468,8 @@ bool TApplication::HelpCommand(int Command, long)
     }
     return true;
 }
+
+void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindowIcon(ReadIcon(FileName)); }
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 

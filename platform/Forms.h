@@ -188,6 +188,9 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Title) { FTitle = Title; }
+    // The icon of the windows that have none of their own (a picture file,
+    // or ":/..." built in).
+    void SetIcon(const std::string& FileName);
     const std::string& HelpFile() const { return FHelpFile; }
     void SetHelpFile(const std::string& HelpFile) { FHelpFile = HelpFile; }
     // HELP_INDEX: shows the help file in the viewer; HELP_QUIT: closes the
