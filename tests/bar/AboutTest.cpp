@@ -12,7 +12,10 @@ TEST_F(BarTest, AboutBoxOpensCentredWithOkFocusedAndEnterClosesIt)
     SetDialogHost(nullptr); // the real modal loop
     bool focused = false;
     QPoint pos;
-    QTimer::singleShot(50, [&] {
+    // Once the box is the active window: its first show builds its widgets,
+    // so it takes a while.
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(AboutBox->Widget()));
         focused = AboutBox->OKButton->Focused();
         pos = AboutBox->Widget()->pos();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AboutBox->Widget(),
