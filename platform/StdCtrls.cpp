@@ -188,15 +188,36 @@ void TEdit::ColorChanged()
 
 // ---- TCheckBox
 
-TCheckBox::TCheckBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QCheckBox(ParentWidgetOf(Parent)))
+TCheckBox::TCheckBox(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new QCheckBox(ParentWidgetOf(Parent)))
 {
-    QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked,
-                     [this](bool) { Dispatch(OnClick, this); });
+    if (!WidgetDeferred())
+        WidgetCreated();
     WatchShow();
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void TCheckBox::SetChecked(bool Checked) { static_cast<QCheckBox*>(Widget())->setChecked(Checked); }
+QWidget* TCheckBox::NewWidget(QWidget* Parent) { return new QCheckBox(Parent); }
+
+void TCheckBox::WidgetCreated()
+{
+    auto* b = static_cast<QCheckBox*>(Widget());
+    b->setText(QStr(Caption()));
+    b->setChecked(FChecked);
+    QObject::connect(b, &QCheckBox::clicked, [this](bool) { Dispatch(OnClick, this); });
+}
+
+bool TCheckBox::Checked() const
+{
+    return WidgetDeferred() ? FChecked : static_cast<QCheckBox*>(Widget())->isChecked();
+}
+
+void TCheckBox::SetChecked(bool Checked)
+{
+    FChecked = Checked;
+    if (!WidgetDeferred())
+        static_cast<QCheckBox*>(Widget())->setChecked(Checked);
+}
+
 void TCheckBox::SetBounds(int Left, int Top, int Width, int Height)
 {
     FDesignWidth = Width;
@@ -214,7 +235,7 @@ int TCheckBox::Width() const
 void TCheckBox::FitCaption()
 {
     FWidthStale = FDesignWidth > 0;
-    if (FWidthStale && Widget()->isVisible())
+    if (FWidthStale && !WidgetDeferred() && Widget()->isVisible())
         FitWidth();
 }
 
@@ -233,7 +254,8 @@ void TCheckBox::Showing()
 
 void TCheckBox::CaptionChanged()
 {
-    static_cast<QCheckBox*>(Widget())->setText(QStr(Caption()));
+    if (!WidgetDeferred())
+        static_cast<QCheckBox*>(Widget())->setText(QStr(Caption()));
     FitCaption();
 }
 
@@ -246,34 +268,55 @@ void TCheckBox::FontChanged()
 // ---- TComboBox
 
 namespace {
-QComboBox* Combo(const TControl* C) { return static_cast<QComboBox*>(C->Widget()); }
+
+QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), static_cast<qsizetype>(S.size())); }
+
+void ApplyItemHeight(QComboBox* Box, int Height)
+{
+    Box->view()->setStyleSheet(QString("QAbstractItemView::item { height: %1px; }").arg(Height));
+}
+
 } // namespace
 
-// The entries, kept in the Qt combo box itself: each item shows its text as
-// UTF-8 and keeps its exact bytes as item data. Changes fire nothing.
+// The entries. Once the Qt combo box exists they are kept in it: each item
+// shows its text as UTF-8 and keeps its exact bytes as item data. Until
+// then a list and the selected index stand in, changed as the Qt box would
+// change its own. Changes fire nothing.
 class TComboBox::TComboItems : public TStrings {
 public:
-    explicit TComboItems(QComboBox* Box) : FBox(Box) {}
-    int Count() const override { return FBox->count(); }
+    int Count() const override { return FBox ? FBox->count() : static_cast<int>(FLines.size()); }
     std::string Strings(int Index) const override
     {
         CheckIndex(Index, Count());
+        if (!FBox)
+            return FLines[static_cast<size_t>(Index)];
         const QByteArray b = FBox->itemData(Index).toByteArray();
         return std::string(b.constData(), static_cast<size_t>(b.size()));
     }
     void Put(int Index, const std::string& S) override
     {
         CheckIndex(Index, Count());
+        if (!FBox) {
+            FLines[static_cast<size_t>(Index)] = S;
+            return;
+        }
         const QSignalBlocker block(FBox);
         FBox->setItemText(Index, QStr(S));
-        FBox->setItemData(Index, QByteArray(S.data(), static_cast<qsizetype>(S.size())));
+        FBox->setItemData(Index, Bytes(S));
     }
     void Insert(int Index, const std::string& S) override
     {
         CheckIndex(Index, Count() + 1);
+        if (!FBox) {
+            FLines.insert(FLines.begin() + Index, S);
+            // The selected entry moves down with it.
+            if (FIndex >= Index)
+                ++FIndex;
+            return;
+        }
         const QSignalBlocker block(FBox);
         const int selected = FBox->currentIndex();
-        FBox->insertItem(Index, QStr(S), QByteArray(S.data(), static_cast<qsizetype>(S.size())));
+        FBox->insertItem(Index, QStr(S), Bytes(S));
         // Inserting into an empty list selects nothing.
         if (selected < 0)
             FBox->setCurrentIndex(-1);
@@ -281,6 +324,14 @@ public:
     void Delete(int Index) override
     {
         CheckIndex(Index, Count());
+        if (!FBox) {
+            FLines.erase(FLines.begin() + Index);
+            if (FIndex == Index)
+                FIndex = -1;
+            else if (FIndex > Index)
+                --FIndex;
+            return;
+        }
         const QSignalBlocker block(FBox);
         const int selected = FBox->currentIndex();
         FBox->removeItem(Index);
@@ -290,28 +341,77 @@ public:
     }
     void Clear() override
     {
+        if (!FBox) {
+            FLines.clear();
+            FIndex = -1;
+            return;
+        }
         const QSignalBlocker block(FBox);
         FBox->clear();
     }
     void SetStrings(const std::vector<std::string>& Lines) override
     {
+        if (!FBox) {
+            FLines = Lines;
+            FIndex = -1;
+            return;
+        }
         const QSignalBlocker block(FBox);
         FBox->clear();
         for (const std::string& l : Lines)
-            FBox->addItem(QStr(l), QByteArray(l.data(), static_cast<qsizetype>(l.size())));
+            FBox->addItem(QStr(l), Bytes(l));
         FBox->setCurrentIndex(-1);
     }
 
+    int Index() const { return FBox ? FBox->currentIndex() : FIndex; }
+    void SetIndex(int Index)
+    {
+        const int i = Index >= 0 && Index < Count() ? Index : -1;
+        if (!FBox) {
+            FIndex = i;
+            return;
+        }
+        const QSignalBlocker block(FBox);
+        FBox->setCurrentIndex(i);
+    }
+
+    // The Qt box is made: it takes the entries and the selection.
+    void Attach(QComboBox* Box)
+    {
+        const QSignalBlocker block(Box);
+        for (const std::string& l : FLines)
+            Box->addItem(QStr(l), Bytes(l));
+        Box->setCurrentIndex(FIndex);
+        FLines.clear();
+        FBox = Box;
+    }
+
 private:
-    QComboBox* FBox;
+    QComboBox* FBox = nullptr;
+    std::vector<std::string> FLines;
+    int FIndex = -1;
 };
 
-TComboBox::TComboBox(TControl* Parent, std::string Name) : TControl(Parent, std::move(Name), new QComboBox(ParentWidgetOf(Parent)))
+TComboBox::TComboBox(TControl* Parent, std::string Name)
+    : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new QComboBox(ParentWidgetOf(Parent))),
+      FItems(std::make_unique<TComboItems>())
 {
-    QComboBox* c = Combo(this);
+    if (!WidgetDeferred())
+        WidgetCreated();
+}
+
+TComboBox::~TComboBox() = default;
+
+QWidget* TComboBox::NewWidget(QWidget* Parent) { return new QComboBox(Parent); }
+
+void TComboBox::WidgetCreated()
+{
+    auto* c = static_cast<QComboBox*>(Widget());
     c->setEditable(false);
-    c->setMaxVisibleItems(8);
-    FItems = std::make_unique<TComboItems>(c);
+    c->setMaxVisibleItems(FDropDownCount);
+    if (FItemHeight > 0)
+        ApplyItemHeight(c, FItemHeight);
+    FItems->Attach(c);
     // activated comes from the user's choice only, never from the program.
     QObject::connect(c, &QComboBox::activated, [this](int) {
         Dispatch(OnClick, this);
@@ -319,17 +419,9 @@ TComboBox::TComboBox(TControl* Parent, std::string Name) : TControl(Parent, std:
     });
 }
 
-TComboBox::~TComboBox() = default;
-
 TStrings& TComboBox::Items() { return *FItems; }
-int TComboBox::ItemIndex() const { return Combo(this)->currentIndex(); }
-
-void TComboBox::SetItemIndex(int Index)
-{
-    QComboBox* c = Combo(this);
-    const QSignalBlocker block(c);
-    c->setCurrentIndex(Index >= 0 && Index < c->count() ? Index : -1);
-}
+int TComboBox::ItemIndex() const { return FItems->Index(); }
+void TComboBox::SetItemIndex(int Index) { FItems->SetIndex(Index); }
 
 std::string TComboBox::Text() const
 {
@@ -337,12 +429,26 @@ std::string TComboBox::Text() const
     return i >= 0 ? FItems->Strings(i) : std::string();
 }
 
-int TComboBox::DropDownCount() const { return Combo(this)->maxVisibleItems(); }
-void TComboBox::SetDropDownCount(int Count) { Combo(this)->setMaxVisibleItems(Count); }
+int TComboBox::DropDownCount() const
+{
+    return WidgetDeferred() ? FDropDownCount : static_cast<QComboBox*>(Widget())->maxVisibleItems();
+}
+
+void TComboBox::SetDropDownCount(int Count)
+{
+    if (WidgetDeferred()) {
+        // Qt ignores a negative count.
+        if (Count >= 0)
+            FDropDownCount = Count;
+    } else
+        static_cast<QComboBox*>(Widget())->setMaxVisibleItems(Count);
+}
 
 void TComboBox::SetItemHeight(int Height)
 {
-    Combo(this)->view()->setStyleSheet(QString("QAbstractItemView::item { height: %1px; }").arg(Height));
+    FItemHeight = Height;
+    if (!WidgetDeferred())
+        ApplyItemHeight(static_cast<QComboBox*>(Widget()), Height);
 }
 
 // ---- TButton

@@ -74,6 +74,8 @@ private:
     bool FReadOnly = false;
 };
 
+// On a window not yet shown its Qt box waits for the window (see CanDefer);
+// the state and caption are kept.
 class TCheckBox : public TControl {
 public:
     TCheckBox(TControl* Parent, std::string Name);
@@ -92,15 +94,20 @@ protected:
     void CaptionChanged() override;
     void FontChanged() override;
     void Showing() override;
+    QWidget* NewWidget(QWidget* Parent) override;
+    void WidgetCreated() override;
 
 private:
     void FitCaption();
     void FitWidth() const;
     mutable bool FWidthStale = false;
     int FDesignWidth = 0;
+    bool FChecked = false; // while the widget waits for the window
 };
 
 // A combo box; the windows use the drop-down list style only (pick, no typing).
+// On a window not yet shown its Qt box waits for the window (see CanDefer);
+// the entries, the selection, the drop-down count and item height are kept.
 class TComboBox : public TControl {
 public:
     TComboBox(TControl* Parent, std::string Name);
@@ -122,9 +129,15 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnChange;
 
+protected:
+    QWidget* NewWidget(QWidget* Parent) override;
+    void WidgetCreated() override;
+
 private:
     class TComboItems;
     std::unique_ptr<TComboItems> FItems;
+    int FDropDownCount = 8;
+    int FItemHeight = 0; // 0: the style's
 };
 
 class TButton : public TControl {

@@ -4,6 +4,7 @@
 #include "platform/Vcl.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 
@@ -143,6 +145,85 @@ TEST_F(LayerTest, ComboUserSelectionFiresClickThenChangeAndProgramChangesNothing
     box.SetItemIndex(0);
     QTest::keyClick(box.Widget(), Qt::Key_Down);
     EXPECT_EQ(events, (std::vector<std::string>{"click 1", "change"}));
+}
+
+TEST_F(LayerTest, ComboOfAHiddenWindowChangesItsSelectionAsAShownOneDoes)
+{
+    TForm hiddenForm(*FApp, "Hidden");
+    TComboBox waiting(&hiddenForm, "Box");
+    TForm shownForm(*FApp, "Shown");
+    shownForm.Show();
+    TComboBox made(&shownForm, "Box");
+    ASSERT_EQ(hiddenForm.Widget()->findChild<QComboBox*>(), nullptr);
+    ASSERT_NE(shownForm.Widget()->findChild<QComboBox*>(), nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void(TComboBox&)>>> steps = {
+        {"insert into empty", [](TComboBox& b) { b.Items().Insert(0, "a"); }},
+        {"add", [](TComboBox& b) { b.Items().Add("b"); }},
+        {"select", [](TComboBox& b) { b.SetItemIndex(1); }},
+        {"insert before", [](TComboBox& b) { b.Items().Insert(0, "z"); }},
+        {"insert at", [](TComboBox& b) { b.Items().Insert(2, "y"); }},
+        {"insert after", [](TComboBox& b) { b.Items().Insert(4, "x"); }},
+        {"put", [](TComboBox& b) { b.Items().Put(3, "B"); }},
+        {"delete before", [](TComboBox& b) { b.Items().Delete(0); }},
+        {"delete after", [](TComboBox& b) { b.Items().Delete(3); }},
+        {"delete selected", [](TComboBox& b) { b.Items().Delete(2); }},
+        {"insert unselected", [](TComboBox& b) { b.Items().Insert(0, "w"); }},
+        {"select past end", [](TComboBox& b) { b.SetItemIndex(9); }},
+        {"select", [](TComboBox& b) { b.SetItemIndex(0); }},
+        {"set strings", [](TComboBox& b) { b.Items().SetStrings({"p", "q"}); }},
+        {"select", [](TComboBox& b) { b.SetItemIndex(1); }},
+        {"drop-down count", [](TComboBox& b) { b.SetDropDownCount(12); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step(waiting);
+        step(made);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(waiting.ItemIndex(), made.ItemIndex());
+        EXPECT_EQ(waiting.Text(), made.Text());
+        EXPECT_EQ(TStrings::ToVector(waiting.Items()), TStrings::ToVector(made.Items()));
+        EXPECT_EQ(waiting.DropDownCount(), made.DropDownCount());
+    }
+    EXPECT_EQ(hiddenForm.Widget()->findChild<QComboBox*>(), nullptr);
+
+    // Shown, the Qt box has the entries and the selection, and the user's
+    // choice fires the events.
+    hiddenForm.Show();
+    auto* c = qobject_cast<QComboBox*>(waiting.Widget());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count(), 2);
+    EXPECT_EQ(c->currentIndex(), 1);
+    EXPECT_EQ(c->currentText(), "q");
+    EXPECT_EQ(c->maxVisibleItems(), 12);
+    int changes = 0;
+    waiting.OnChange = [&](TObject*) { ++changes; };
+    QTest::keyClick(c, Qt::Key_Up);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(waiting.Text(), "p");
+    waiting.Items().Clear();
+    EXPECT_EQ(waiting.ItemIndex(), -1);
+}
+
+TEST_F(LayerTest, CheckBoxOfAHiddenWindowKeepsItsStateUntilShown)
+{
+    TForm form(*FApp, "Form");
+    TCheckBox box(&form, "Box");
+    box.SetCaption("Tick");
+    EXPECT_FALSE(box.Checked());
+    box.SetChecked(true);
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(form.Widget()->findChild<QCheckBox*>(), nullptr);
+
+    form.Show();
+    auto* b = qobject_cast<QCheckBox*>(box.Widget());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isChecked());
+    EXPECT_EQ(b->text(), "Tick");
+    int clicks = 0;
+    box.OnClick = [&](TObject*) { ++clicks; };
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(box.Checked());
 }
 
 // ---- the dispatch point
