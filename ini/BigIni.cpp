@@ -140,7 +140,7 @@ void TNameIndex::Reset(size_t Expected)
         cap <<= 1;
     FSlots.reset(new TSlot[cap]);
     for (size_t i = 0; i < cap; ++i)
-        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1};
+        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1, nullptr};
     FMore.reset();
     FMask = static_cast<uint32_t>(cap - 1);
     FSize = 0;
@@ -189,7 +189,7 @@ TNameIndex::Rest(const TSlot& Slot) const noexcept
     return {more.data(), more.data() + more.size()};
 }
 
-int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
+int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos, const void* Hint)
 {
     const TEntry entry{Name.data(), static_cast<uint32_t>(Name.size()), Pos};
     if (TSlot* s = FindSlot(Hash, Name)) {
@@ -201,8 +201,10 @@ int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
         }
         std::vector<TEntry>& more = groups[static_cast<size_t>(s->More)];
         TEntry e = entry;
-        if (e.Pos < s->First.Pos)
+        if (e.Pos < s->First.Pos) {
             std::swap(e, s->First);
+            s->Hint = Hint;
+        }
         // Entries come in position order as the list grows; keep it anyway.
         auto at = std::upper_bound(more.begin(), more.end(), e.Pos,
                                    [](int pos, const TEntry& x) { return pos < x.Pos; });
@@ -211,7 +213,7 @@ int TNameIndex::Insert(uint32_t Hash, std::string_view Name, int Pos)
     }
     if ((size_t{FSize} + 1) * 2 > Capacity())
         Grow();
-    Place(TSlot{entry, Hash, -1});
+    Place(TSlot{entry, Hash, -1, Hint});
     ++FSize;
     return -1;
 }
@@ -245,6 +247,7 @@ void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool St
                 }
             } else if (more && !more->empty()) {
                 found->First = more->front();
+                found->Hint = nullptr;
                 more->erase(more->begin());
             } else {
                 // The name's last entry: backward-shift deletion keeps every
@@ -264,6 +267,7 @@ void TNameIndex::ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool St
                 }
                 FSlots[i].First.Pos = -1;
                 FSlots[i].More = -1;
+                FSlots[i].Hint = nullptr;
                 --FSize;
             }
         }
@@ -293,7 +297,7 @@ void TNameIndex::Grow()
     const size_t cap = oldCap ? oldCap * 2 : 16;
     FSlots.reset(new TSlot[cap]);
     for (size_t i = 0; i < cap; ++i)
-        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1};
+        FSlots[i] = TSlot{{nullptr, 0, -1}, 0, -1, nullptr};
     FMask = static_cast<uint32_t>(cap - 1);
     for (size_t i = 0; i < oldCap; ++i)
         if (old[i].First.Pos >= 0)
@@ -478,7 +482,7 @@ void TSectionList::BuildIndex(size_t Room)
     FRepeatedNames = false;
     for (int i = 0, n = Count(); i < n; ++i) {
         const std::string_view name = StringView(i);
-        if (FNameIndex.Insert(FoldHash(name), name, i) >= 0)
+        if (FNameIndex.Insert(FoldHash(name), name, i, Objects(i)) >= 0)
             FRepeatedNames = true;
     }
     FNameIndexBuilt = true;
@@ -526,7 +530,11 @@ int TSectionList::FindFrom(std::string_view S, int Start)
     const TNameIndex::TSlot* slot = FNameIndex.Candidate(hash, S.size());
     if (!slot)
         return -1;
-    // Fetch the section's lines while its name is compared.
+    // Fetch the section's line list and its entry in the list of objects
+    // while the name is compared; the slot's hint starts the first without
+    // waiting on the second.
+    if (slot->Hint)
+        __builtin_prefetch(slot->Hint);
     __builtin_prefetch(Objects(slot->First.Pos));
     if (!SameText(std::string_view(slot->First.Text, slot->First.Len), S))
         slot = FNameIndex.Find(hash, S);
@@ -573,7 +581,7 @@ void TSectionList::IndexAppended(int Pos) noexcept
     // and built again when needed.
     try {
         const std::string_view name = StringView(Pos);
-        if (FNameIndex.Insert(FoldHash(name), name, Pos) >= 0)
+        if (FNameIndex.Insert(FoldHash(name), name, Pos, Objects(Pos)) >= 0)
             FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     } catch (...) {

@@ -63,13 +63,18 @@ public:
         TEntry First;  // First.Pos -1: empty slot
         uint32_t Hash;
         int32_t More;  // index of the later entries in FMore, or -1
+        // The object the list had attached to First when it was indexed
+        // (nullptr when unknown): a lookup prefetches it before the list's
+        // own entry is read. Only ever prefetched, never dereferenced, so a
+        // stale one costs nothing but the wasted fetch.
+        const void* Hint;
     };
 
     void Reset(size_t Expected);
     void Clear() noexcept;
     // Adds Name at Pos; returns the first position of a name equal to it
     // ignoring case that was there already, or -1.
-    int Insert(uint32_t Hash, std::string_view Name, int Pos);
+    int Insert(uint32_t Hash, std::string_view Name, int Pos, const void* Hint = nullptr);
     // The slot of the names equal to Name ignoring case, or nullptr.
     const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept;
     // The first slot on the probe path of names of Len bytes under Hash,
