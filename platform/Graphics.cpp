@@ -158,29 +158,25 @@ QFont TFont::ToQFont() const
     return f;
 }
 
-TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) {}
-TBitmap::~TBitmap() = default;
+TGraphicImage::TGraphicImage() : FImage(std::make_unique<QImage>()) {}
+TGraphicImage::~TGraphicImage() = default;
 
-void TBitmap::LoadFromFile(const std::string& FileName)
-{
-    SetImage(ReadPicture(FileName, "BMP"));
-}
+bool TGraphicImage::Empty() const { return FImage->isNull(); }
+int TGraphicImage::Width() const { return FImage->width(); }
+int TGraphicImage::Height() const { return FImage->height(); }
+const QImage& TGraphicImage::Image() const { return *FImage; }
 
-void TBitmap::Assign(const TBitmap& Source) { SetImage(*Source.FImage); }
-bool TBitmap::Empty() const { return FImage->isNull(); }
-int TBitmap::Width() const { return FImage->width(); }
-int TBitmap::Height() const { return FImage->height(); }
-const QImage& TBitmap::Image() const { return *FImage; }
-
-void TBitmap::SetImage(const QImage& Image)
+void TGraphicImage::SetImage(const QImage& Image)
 {
     *FImage = Image;
     if (OnChange)
         OnChange();
 }
 
-TPicture::TPicture() : FImage(std::make_unique<QImage>()) {}
-TPicture::~TPicture() = default;
+void TBitmap::LoadFromFile(const std::string& FileName)
+{
+    SetImage(ReadPicture(FileName, "BMP"));
+}
 
 void TPicture::LoadFromFile(const std::string& FileName)
 {
@@ -197,16 +193,4 @@ void TPicture::LoadFromFile(const std::string& FileName)
     SetImage(ReadPicture(FileName, format));
 }
 
-void TPicture::Assign(const TPicture& Source) { SetImage(*Source.FImage); }
 void TPicture::Clear() { SetImage(QImage()); }
-bool TPicture::Empty() const { return FImage->isNull(); }
-int TPicture::Width() const { return FImage->width(); }
-int TPicture::Height() const { return FImage->height(); }
-const QImage& TPicture::Image() const { return *FImage; }
-
-void TPicture::SetImage(const QImage& Image)
-{
-    *FImage = Image;
-    if (OnChange)
-        OnChange();
-}

@@ -114,20 +114,15 @@ private:
     TFontData FData;
 };
 
-// A bitmap picture. LoadFromFile reads a bitmap file (or a picture built into
-// the program, ":/..."); failures: a file that cannot be opened raises
-// EFOpenError with the full name, a file that is no valid bitmap raises
-// EInvalidGraphic "Bitmap image is not valid"; the bitmap then keeps its
-// previous picture.
-class TBitmap : public TObject {
+// The decoded image that a bitmap and a picture share: empty until loaded or
+// set; OnChange follows every change.
+class TGraphicImage : public TObject {
 public:
-    TBitmap();
-    ~TBitmap() override;
-    TBitmap(const TBitmap&) = delete;
-    TBitmap& operator=(const TBitmap&) = delete;
+    TGraphicImage();
+    ~TGraphicImage() override;
+    TGraphicImage(const TGraphicImage&) = delete;
+    TGraphicImage& operator=(const TGraphicImage&) = delete;
 
-    void LoadFromFile(const std::string& FileName);
-    void Assign(const TBitmap& Source);
     bool Empty() const;
     int Width() const;
     int Height() const;
@@ -140,29 +135,25 @@ private:
     std::unique_ptr<QImage> FImage;
 };
 
+// A bitmap picture. LoadFromFile reads a bitmap file (or a picture built into
+// the program, ":/..."); failures: a file that cannot be opened raises
+// EFOpenError with the full name, a file that is no valid bitmap raises
+// EInvalidGraphic "Bitmap image is not valid"; the bitmap then keeps its
+// previous picture.
+class TBitmap : public TGraphicImage {
+public:
+    void LoadFromFile(const std::string& FileName);
+    void Assign(const TBitmap& Source) { SetImage(Source.Image()); }
+};
+
 // The picture of an image control. LoadFromFile takes bitmaps (".bmp") and
 // icons (".ico", also ".png" for our artwork); another extension raises
 // EInvalidGraphic "Unknown picture file extension (.ext)"; a missing file
 // EFOpenError; an invalid file EInvalidGraphic. On failure the picture keeps
 // what it had.
-class TPicture : public TObject {
+class TPicture : public TGraphicImage {
 public:
-    TPicture();
-    ~TPicture() override;
-    TPicture(const TPicture&) = delete;
-    TPicture& operator=(const TPicture&) = delete;
-
     void LoadFromFile(const std::string& FileName);
-    void Assign(const TPicture& Source);
+    void Assign(const TPicture& Source) { SetImage(Source.Image()); }
     void Clear();
-    bool Empty() const;
-    int Width() const;
-    int Height() const;
-    const QImage& Image() const;
-    void SetImage(const QImage& Image);
-
-    std::function<void()> OnChange;
-
-private:
-    std::unique_ptr<QImage> FImage;
 };
