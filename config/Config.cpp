@@ -23,6 +23,19 @@ constexpr std::size_t kFontNameMax = 31;
 constexpr std::size_t kCaptionMax = 30;
 constexpr std::size_t kCommandLineMax = 255;
 
+// The bar's place on the desktop, absolute pixels: its left edge for
+// "Right", "Left" and "Center", its top for "Up", and for "Down" and
+// "Middle" by its height (80 after a launch that made it small).
+constexpr int kBarLeftRight = 673;
+constexpr int kBarLeftLeft = 10;
+constexpr int kBarLeftCenter = 348;
+constexpr int kBarTopUp = 10;
+constexpr int kBarTopDownSmall = 495;
+constexpr int kBarTopDownFull = 305;
+constexpr int kBarTopMiddleSmall = 269;
+constexpr int kBarTopMiddleFull = 162;
+constexpr int kLaunchSmallHeight = 80;
+
 // "Pos1" and "Pos2" select by their low 16 bits, taken as signed; a value
 // other than 0 to 2 selects nothing.
 int positionIndex(int32_t Stored)
@@ -130,6 +143,14 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
     CloseBt->OnClick = [this](TObject* s) { CloseBtClick(s); };
     SaveBt->OnClick = [this](TObject* s) { SaveBtClick(s); };
     SavecloseBt->OnClick = [this](TObject* s) { SavecloseBtClick(s); };
+    BackColBt->OnClick = [this](TObject* s) { BackColBtClick(s); };
+    BtBaclColBt->OnClick = [this](TObject* s) { BtBaclColBtClick(s); };
+    ButColBt->OnClick = [this](TObject* s) { ButColBtClick(s); };
+    ScBtCar->OnClick = [this](TObject* s) { ScBtCarClick(s); };
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    CheckStretch1->OnClick = [this](TObject* s) { CheckStretch1Click(s); };
+    DefaultBt->OnClick = [this](TObject* s) { DefaultBtClick(s); };
+    ChangeBtn->OnClick = [this](TObject* s) { ChangeBtnClick(s); };
 }
 
 void TCfgFrm::buildMainPage()
@@ -246,6 +267,7 @@ void TCfgFrm::FormCreate(TObject* /*Sender*/)
     for (int n = 1; n <= 100; ++n)
         ThePrograms[n] = EditProg[n];
     LoadConfig();
+    Appearence();
     BarFrm->ComboBox1Change(this);
 }
 
@@ -297,13 +319,122 @@ void TCfgFrm::SaveBtClick(TObject* /*Sender*/)
 {
     SaveConfig();
     BarFrm->ComboBox1Change(this);
+    Appearence();
 }
 
 void TCfgFrm::SavecloseBtClick(TObject* /*Sender*/)
 {
     SaveConfig();
     BarFrm->ComboBox1Change(this);
+    Appearence();
     Close();
+}
+
+void TCfgFrm::Appearence()
+{
+    TBarFrm* bar = BarFrm;
+    bar->Panel2->SetColor(EditCol->Color());
+    bar->Panel1->SetColor(EditCol2->Color());
+    // The buttons draw with the bar's font; the style shows in the sample only.
+    bar->Font().SetName(EditFont1->Font().Name());
+    bar->Font().SetColor(EditFont1->Font().Color());
+    bar->Font().SetSize(EditFont1->Font().Size());
+    bar->Image1->Picture().Assign(Image1->Picture());
+    bar->ComboBox1->Items().Assign(ComboBox1->Items());
+    bar->ComboBox1->SetItemIndex(0);
+    switch (ComboBox2->ItemIndex()) {
+    case 0: bar->SetLeft(kBarLeftRight); break;
+    case 1: bar->SetLeft(kBarLeftLeft); break;
+    case 2: bar->SetLeft(kBarLeftCenter); break;
+    default: break; // no selection: the bar stays where it is
+    }
+    // The bar is 80 high only after a launch that made it small.
+    const bool launchSmall = bar->Height() == kLaunchSmallHeight;
+    switch (ComboBox3->ItemIndex()) {
+    case 0: bar->SetTop(kBarTopUp); break;
+    case 1: bar->SetTop(launchSmall ? kBarTopDownSmall : kBarTopDownFull); break;
+    case 2: bar->SetTop(launchSmall ? kBarTopMiddleSmall : kBarTopMiddleFull); break;
+    default: break;
+    }
+    bar->Image1->SetVisible(CheckImage->Checked());
+    bar->Image1->SetStretch(CheckStretch1->Checked());
+    bar->SetFormStyle(CheckOnTop->Checked() ? fsStayOnTop : fsNormal);
+    for (int n = 1; n <= 10; ++n)
+        bar->TheButtons[static_cast<size_t>(n)]->SetColorBtnFace(EditCol3->Color());
+    // Selected by program: the buttons are refilled at the bar's next
+    // activation.
+    if (const int k = ComboBox1->ItemIndex(); k >= 0 && k <= 9)
+        bar->ComboBox1->SetItemIndex(k);
+}
+
+void TCfgFrm::BackColBtClick(TObject* /*Sender*/)
+{
+    if (ColorDialog->Execute())
+        EditCol->SetColor(ColorDialog->Color);
+}
+
+void TCfgFrm::BtBaclColBtClick(TObject* /*Sender*/)
+{
+    if (CheckImage->Checked())
+        throw Exception("You have an Image as background: deselect Image Check Box");
+    if (ColorDialog2->Execute())
+        EditCol2->SetColor(ColorDialog2->Color);
+}
+
+void TCfgFrm::ButColBtClick(TObject* /*Sender*/)
+{
+    if (ColorDialog3->Execute())
+        EditCol3->SetColor(ColorDialog3->Color);
+}
+
+void TCfgFrm::ScBtCarClick(TObject* /*Sender*/)
+{
+    // A cancelled dialog leaves the sample as it was.
+    if (FontDialog1->Execute())
+        EditFont1->Font().Assign(FontDialog1->Font);
+}
+
+void TCfgFrm::BitBtn2Click(TObject* /*Sender*/)
+{
+    if (!CheckImage->Checked())
+        throw Exception("You have to select Image Check Box above!");
+    // The chosen name stays in the dialog even when the picture does not
+    // load: Save stores it.
+    if (OpenDialog2->Execute())
+        Image1->Picture().LoadFromFile(OpenDialog2->FileName);
+}
+
+void TCfgFrm::CheckStretch1Click(TObject* /*Sender*/)
+{
+    // The one setting the bar takes at once, without Save.
+    Image1->SetStretch(CheckStretch1->Checked());
+    BarFrm->Image1->SetStretch(CheckStretch1->Checked());
+}
+
+void TCfgFrm::DefaultBtClick(TObject* /*Sender*/)
+{
+    for (TEdit* e : {EditCol, EditCol2, EditCol3})
+        e->SetColor(clBtnFace);
+    EditFont1->Font().SetName("cf_ MS Serif");
+    EditFont1->Font().SetSize(8);
+    EditFont1->Font().SetColor(clBlack);
+}
+
+void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
+{
+    Edit1->SetText(UpperCase(Edit1->Text()));
+    // Entry k names section k: "k+1) " and the new name. An entry past the
+    // tenth (a longer names file) is no section and stays as it is.
+    if (const int k = ComboBox1->ItemIndex(); k >= 0 && k <= 9) {
+        TStrings& items = ComboBox1->Items();
+        items.Delete(k);
+        items.Insert(k, std::to_string(k + 1) + ") " + Edit1->Text());
+        ComboBox1->SetItemIndex(k);
+    }
+    // A file that cannot be written is reported: the list keeps the new
+    // name, the field keeps the text.
+    ComboBox1->Items().SaveToFile(EditDir->Text() + PathDelim + "Items.txt");
+    Edit1->SetText("");
 }
 
 void TCfgFrm::LoadConfig()

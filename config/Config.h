@@ -26,6 +26,10 @@ public:
     // Writes the settings controls to section "Config", copies the slot
     // fields into the launch table and writes the file (DoSaveIniFile).
     void SaveConfig();
+    // Copies the appearance settings of these controls to the bar: panel
+    // colours, font, picture, section names, place on the desktop,
+    // stay-on-top and the buttons' face colour.
+    void Appearence();
 
     TTabbedNotebook* TabbedNotebook1{};
 
@@ -107,6 +111,14 @@ private:
     void CloseBtClick(TObject* Sender);
     void SaveBtClick(TObject* Sender);
     void SavecloseBtClick(TObject* Sender);
+    void BackColBtClick(TObject* Sender);
+    void BtBaclColBtClick(TObject* Sender);
+    void ButColBtClick(TObject* Sender);
+    void ScBtCarClick(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void CheckStretch1Click(TObject* Sender);
+    void DefaultBtClick(TObject* Sender);
+    void ChangeBtnClick(TObject* Sender);
 
     void buildMainPage();
     void buildSlotPages();
