@@ -174,6 +174,15 @@ void TForm::ApplyWindowFlags()
     }
     if (FFormStyle == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    // Only stay-on-top changes on a window the system already has: it is
+    // told in place, so the window keeps its place and is not hidden and
+    // made anew (which would also activate it again).
+    if (w->windowHandle() && w->testAttribute(Qt::WA_WState_Created) &&
+        (w->windowFlags() ^ f) == Qt::WindowStaysOnTopHint) {
+        w->overrideWindowFlags(f);
+        w->windowHandle()->setFlags(f);
+        return;
+    }
     if (w->windowFlags() != f) {
         w->setWindowFlags(f);
         // Changing the flags hides a shown window.
