@@ -1,5 +1,7 @@
 #include "BigIni.h"
 
+#include "LeasedMap.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -772,6 +774,7 @@ namespace {
 
 constexpr size_t ReadChunk = 256 * 1024; // parsed while still in the cache
 constexpr size_t HugePage = 2 * 1024 * 1024;
+constexpr size_t MapMinSize = 4 * 1024 * 1024; // smaller files are read at once
 
 // Memory for a file's text. Big blocks come straight from mmap, aligned to
 // 2 MiB and marked for transparent huge pages: faulting a fresh block in
@@ -792,21 +795,13 @@ Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
             ::madvise(reinterpret_cast<void*>(start), cap, MADV_HUGEPAGE);
 #endif
             Data = reinterpret_cast<char*>(start);
-            try {
-                return Classes::TTextBuffer(Data, [cap](const char* p) { ::munmap(const_cast<char*>(p), cap); });
-            } catch (...) {
-                ::munmap(Data, cap);
-                throw;
-            }
+            // Should the buffer's bookkeeping not fit in memory, the deleter
+            // runs (and so does delete[] below).
+            return Classes::TTextBuffer(Data, [cap](const char* p) { ::munmap(const_cast<char*>(p), cap); });
         }
     }
     Data = new char[Size];
-    try {
-        return Classes::TTextBuffer(Data);
-    } catch (...) {
-        delete[] Data;
-        throw;
-    }
+    return Classes::TTextBuffer(Data);
 }
 
 } // namespace
@@ -832,10 +827,17 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     // anything else, or a file that grows meanwhile, continues in a bigger
     // one), read in chunks and parsed chunk by chunk. Lines stay in the
     // buffer as views; the load flags edit them in place, only shortening.
+    // A big file is rather used in place, from the page cache, under a lease
+    // that turns it into a copy of our own before anybody may change it
+    // (LeasedMap.h); where no lease can be had it is read like any other.
     size_t cap = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
     char* data = nullptr;
-    Classes::TTextBuffer buffer = NewTextBuffer(cap, data);
-    size_t len = 0;
+    Classes::TTextBuffer buffer;
+    const bool mapped = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) >= MapMinSize
+                        && (buffer = LeasedMap::Map(file.Fd, static_cast<size_t>(st.st_size), data));
+    if (!mapped)
+        buffer = NewTextBuffer(cap, data);
+    size_t len = mapped ? static_cast<size_t>(st.st_size) : 0;
     char* lineStart = data; // first byte of the line being read
     char* scanPos = data;   // where the search for its end goes on
 
@@ -976,8 +978,10 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     };
 
     int readError = 0;
-    bool stopped = false;
-    for (;;) {
+    bool stopped = mapped;
+    if (mapped)
+        parse(true);
+    while (!mapped) {
         if (len == cap) {
             // Full before the end: go on in a bigger buffer with the line
             // being read; lines taken so far keep the old one alive.

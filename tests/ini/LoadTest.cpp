@@ -93,6 +93,28 @@ TEST_P(LoadTest, ReadsFileFormat)
     EXPECT_FALSE(ini.HasChanged());
 }
 
+// A big file is used in place instead of being read: the same cases after
+// 5 MiB of lines that come before any header and are dropped.
+TEST_P(LoadTest, ReadsFileFormatOfABigFile)
+{
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("t.ini");
+    std::string text;
+    for (int i = 0; text.size() < (5u << 20); ++i)
+        text += "before" + std::to_string(i) + "=header\r\n";
+    WriteFile(path, text + c.text);
+    TBiggerIniFile ini("");
+    ini.SetFlagDropCommentLines(c.flags & DropComments);
+    ini.SetFlagFilterOutInvalid(c.flags & FilterInvalid);
+    ini.SetFlagDropWhiteSpace(c.flags & DropWhite);
+    ini.SetFlagDropApostrophes(c.flags & DropQuotes);
+    ini.SetFlagTrimRight(c.flags & TrimRight);
+    ini.SetFileName(path);
+    EXPECT_EQ(ReadAllOf(ini), c.all);
+    EXPECT_FALSE(ini.HasChanged());
+}
+
 INSTANTIATE_TEST_SUITE_P(BigIni, LoadTest, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
