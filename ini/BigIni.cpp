@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <random>
+#include <system_error>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -774,7 +778,26 @@ namespace {
 
 constexpr size_t ReadChunk = 256 * 1024; // parsed while still in the cache
 constexpr size_t HugePage = 2 * 1024 * 1024;
-constexpr size_t MapMinSize = 4 * 1024 * 1024; // smaller files are read at once
+// A file this big is used in place (LeasedMap.h); smaller ones are read.
+// The fuzzing build lowers both sizes so that its short inputs take every
+// way of loading.
+#ifndef TOVRA_INI_MAP_MIN_SIZE
+#define TOVRA_INI_MAP_MIN_SIZE (4 << 20)
+#endif
+// Text used in place is parsed on up to MaxSpans threads, each given a span
+// of at least this size.
+#ifndef TOVRA_INI_SPAN_MIN_SIZE
+#define TOVRA_INI_SPAN_MIN_SIZE (4 << 20)
+#endif
+constexpr size_t MapMinSize = TOVRA_INI_MAP_MIN_SIZE;
+constexpr size_t SpanMinSize = TOVRA_INI_SPAN_MIN_SIZE;
+constexpr size_t MaxSpans = 8;
+
+size_t SpanCount(size_t Size) noexcept
+{
+    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<size_t>(1, std::min({cores, Size / SpanMinSize, MaxSpans}));
+}
 
 // Memory for a file's text. Big blocks come straight from mmap, aligned to
 // 2 MiB and marked for transparent huge pages: faulting a fresh block in
@@ -838,8 +861,6 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     if (!mapped)
         buffer = NewTextBuffer(cap, data);
     size_t len = mapped ? static_cast<size_t>(st.st_size) : 0;
-    char* lineStart = data; // first byte of the line being read
-    char* scanPos = data;   // where the search for its end goes on
 
     const bool dropComments = FFlagDropCommentLines, dropWhite = FFlagDropWhiteSpace,
                dropQuotes = FFlagDropApostrophes, trimRight = FFlagTrimRight,
@@ -848,37 +869,66 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
     // Room for a section per KiB up front spares most of the index's growth
     // (a few per cent of the file's size at most).
     sections.KeepIndex(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) / 1024 : 0);
-    TStringList* current = nullptr;
-    int previousCount = 0;
     const bool keepDuplicates = static_cast<bool>(FEraseSectionCallback); // the callback decides later
     bool droppedDuplicate = false;
 
-    auto addAnyLine = [&](char* s, size_t rawLength) __attribute__((noinline)) {
+    // Where lines go while a stretch of text is parsed. The stretch read
+    // here adds sections straight to the store; a stretch parsed on another
+    // thread collects its sections, and the lines before its first header,
+    // for the store to take in order afterwards.
+    struct TSink {
+        TStringList* current = nullptr; // the section being filled; none: lines are dropped
+        int previousCount = 0;          // lines of the section before, to size the next one
+        bool collect = false;
+        TStringList prefix;             // collecting: lines before the first header
+        std::vector<std::pair<std::string_view, TStringList*>> found; // collecting: sections met
+        bool stopped = false;           // met a Ctrl-Z
+        std::exception_ptr error;
+        ~TSink()
+        {
+            for (auto& f : found)
+                delete f.second;
+        }
+    };
+
+    auto addAnyLine = [&](TSink& sink, char* s, size_t rawLength) __attribute__((noinline)) {
         size_t L = std::min(rawLength, MaxLine);
         if (L == 0 || (dropComments && s[0] == ';'))
             return;
         if (s[0] == '[' && s[L - 1] == ']') {
-            if (current) {
-                previousCount = current->Count();
-                current->ShrinkToFit();
+            if (sink.current) {
+                sink.previousCount = sink.current->Count();
+                sink.current->ShrinkToFit();
             }
             const std::string_view name(s + 1, L - 2);
+            if (sink.collect) {
+                auto* lines = new TStringList;
+                try {
+                    lines->Reserve(std::min(sink.previousCount, 256));
+                    sink.found.emplace_back(name, lines);
+                } catch (...) {
+                    delete lines;
+                    throw;
+                }
+                sink.current = lines;
+                return;
+            }
             if (!keepDuplicates && sections.FindFrom(name, 0) >= 0) {
                 // Without a callback the section held first survives and a
                 // later one of its name goes whole: drop it right away.
-                current = nullptr;
+                sink.current = nullptr;
                 droppedDuplicate = true;
                 return;
             }
             auto* lines = new TStringList;
             try {
-                lines->Reserve(std::min(previousCount, 256));
+                lines->Reserve(std::min(sink.previousCount, 256));
                 sections.AddSectionShared(name, lines, buffer);
             } catch (...) {
                 delete lines;
                 throw;
             }
-            current = lines;
+            sink.current = lines;
             return;
         }
         if (dropWhite) {
@@ -918,26 +968,25 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                 --L;
         if (filterInvalid && (L == 0 || !std::memchr(s, '=', L)))
             return;
-        if (current)
-            current->AddShared(std::string_view(s, L), buffer);
+        if (sink.current)
+            sink.current->AddShared(std::string_view(s, L), buffer);
     };
     // Most lines of most files: an ordinary line, no flags, within 255 bytes.
     const bool plain = !dropComments && !dropWhite && !dropQuotes && !trimRight && !filterInvalid;
-    auto addLine = [&](char* s, size_t rawLength) __attribute__((always_inline)) {
-        if (plain && current && rawLength - 1 < MaxLine && s[0] != '[') { // 1 to 255 bytes
-            current->AddShared(std::string_view(s, rawLength), buffer);
+    auto addLine = [&](TSink& sink, char* s, size_t rawLength) __attribute__((always_inline)) {
+        if (plain && sink.current && rawLength - 1 < MaxLine && s[0] != '[') { // 1 to 255 bytes
+            sink.current->AddShared(std::string_view(s, rawLength), buffer);
             return;
         }
-        addAnyLine(s, rawLength);
+        addAnyLine(sink, s, rawLength);
     };
 
-    // Takes every line whose end is in the buffer, found 64 bytes at a time;
-    // at the end of the file also the bytes after the last full block and the
-    // last line. CR, LF and CR LF all end a line: CR LF reads as a line end
-    // followed by an empty line, which is ignored anyway. Returns true at a
-    // Ctrl-Z: the text ends there.
-    auto parse = [&](bool atEof) {
-        char* const end = data + len;
+    // Takes into Sink every line of [lineStart, end) whose end is there,
+    // found 64 bytes at a time; at the end of the text (atEof) also the bytes
+    // after the last full block and the last line. CR, LF and CR LF all end a
+    // line: CR LF reads as a line end followed by an empty line, which is
+    // ignored anyway. Returns true at a Ctrl-Z: the text ends there.
+    auto parseSpan = [&](TSink& sink, char*& lineStart, char*& scanPos, char* const end, bool atEof) {
         while (end - scanPos >= 64) {
             uint64_t eof;
             uint64_t ends = LineEnds64(scanPos, eof);
@@ -948,11 +997,11 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                 char* e = scanPos + __builtin_ctzll(ends);
                 ends &= ends - 1;
                 if (e != lineStart)
-                    addLine(lineStart, static_cast<size_t>(e - lineStart));
+                    addLine(sink, lineStart, static_cast<size_t>(e - lineStart));
                 lineStart = e + 1;
             }
             if (stop < 64) {
-                addLine(lineStart, static_cast<size_t>(scanPos + stop - lineStart));
+                addLine(sink, lineStart, static_cast<size_t>(scanPos + stop - lineStart));
                 return true;
             }
             scanPos += 64;
@@ -961,65 +1010,149 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
             return false;
         for (char* q = scanPos; q < end; ++q) {
             if (*q == 26) {
-                addLine(lineStart, static_cast<size_t>(q - lineStart));
+                addLine(sink, lineStart, static_cast<size_t>(q - lineStart));
                 return true;
             }
             if (*q == '\r' || *q == '\n') {
                 if (q != lineStart)
-                    addLine(lineStart, static_cast<size_t>(q - lineStart));
+                    addLine(sink, lineStart, static_cast<size_t>(q - lineStart));
                 lineStart = q + 1;
             }
         }
         scanPos = end;
         if (lineStart < end)
-            addLine(lineStart, static_cast<size_t>(end - lineStart));
+            addLine(sink, lineStart, static_cast<size_t>(end - lineStart));
         lineStart = end;
         return false;
     };
 
-    int readError = 0;
-    bool stopped = mapped;
-    if (mapped)
-        parse(true);
-    while (!mapped) {
-        if (len == cap) {
-            // Full before the end: go on in a bigger buffer with the line
-            // being read; lines taken so far keep the old one alive.
-            const size_t keep = static_cast<size_t>(data + len - lineStart);
-            const size_t scanned = static_cast<size_t>(scanPos - lineStart);
-            const size_t bigger = std::max(cap * 2, keep + ReadChunk);
-            char* grown = nullptr;
-            Classes::TTextBuffer next = NewTextBuffer(bigger, grown);
-            std::memcpy(grown, lineStart, keep);
-            buffer = std::move(next);
-            data = grown;
-            cap = bigger;
-            len = keep;
-            lineStart = data;
-            scanPos = data + scanned;
+    TSink main;
+    if (mapped && SpanCount(len) > 1) {
+        // Spans cut after a line end, each parsed on a thread of its own;
+        // the store then takes their sections in order, just as reading the
+        // whole text in one go adds them.
+        const size_t spans = SpanCount(len);
+        char* const end = data + len;
+        std::vector<char*> cut{data};
+        for (size_t i = 1; i < spans; ++i) {
+            char* p = std::max(cut.back(), data + len / spans * i);
+            const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            const void* cr = std::memchr(p, '\r', static_cast<size_t>((lf ? static_cast<const char*>(lf) : end) - p));
+            const char* e = cr ? static_cast<const char*>(cr) : lf ? static_cast<const char*>(lf) : end;
+            cut.push_back(e < end ? const_cast<char*>(e) + 1 : end);
         }
-        const ssize_t got = ::read(file.Fd, data + len, std::min(ReadChunk, cap - len));
-        if (got > 0) {
-            len += static_cast<size_t>(got);
-            if (parse(false)) {
-                stopped = true;
-                break;
+        cut.push_back(end);
+        std::unique_ptr<TSink[]> sinks(new TSink[spans]);
+        auto work = [&](size_t i) noexcept {
+            TSink& sink = sinks[i];
+            sink.collect = true;
+            sink.current = &sink.prefix;
+            try {
+                char* lineStart = cut[i];
+                char* scanPos = cut[i];
+                sink.stopped = parseSpan(sink, lineStart, scanPos, cut[i + 1], true);
+                if (sink.current)
+                    sink.current->ShrinkToFit();
+            } catch (...) {
+                sink.error = std::current_exception();
             }
-            continue;
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(spans - 1);
+        size_t started = 1;
+        try {
+            for (; started < spans; ++started)
+                threads.emplace_back(work, started);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one parses the rest.
         }
-        if (got == 0)
+        work(0);
+        for (size_t i = started; i < spans; ++i)
+            work(i);
+        for (std::thread& t : threads)
+            t.join();
+        for (size_t i = 0; i < spans; ++i)
+            if (sinks[i].error)
+                std::rethrow_exception(sinks[i].error);
+
+        TStringList* into = nullptr; // the section the next lines belong to
+        for (size_t i = 0; i < spans; ++i) {
+            TSink& sink = sinks[i];
+            if (into) {
+                for (int j = 0; j < sink.prefix.Count(); ++j)
+                    into->AddShared(sink.prefix.StringView(j), buffer);
+            }
+            for (auto& [name, collected] : sink.found) {
+                if (into)
+                    into->ShrinkToFit();
+                TStringList* lines = std::exchange(collected, nullptr);
+                if (!keepDuplicates && sections.FindFrom(name, 0) >= 0) {
+                    delete lines;
+                    droppedDuplicate = true;
+                    into = nullptr;
+                    continue;
+                }
+                try {
+                    sections.AddSectionShared(name, lines, buffer);
+                } catch (...) {
+                    delete lines;
+                    throw;
+                }
+                into = lines;
+            }
+            if (sink.stopped)
+                break;
+        }
+        main.current = into;
+    } else if (mapped) {
+        char* lineStart = data;
+        char* scanPos = data;
+        parseSpan(main, lineStart, scanPos, data + len, true);
+    } else {
+        char* lineStart = data; // first byte of the line being read
+        char* scanPos = data;   // where the search for its end goes on
+        int readError = 0;
+        bool stopped = false;
+        for (;;) {
+            if (len == cap) {
+                // Full before the end: go on in a bigger buffer with the line
+                // being read; lines taken so far keep the old one alive.
+                const size_t keep = static_cast<size_t>(data + len - lineStart);
+                const size_t scanned = static_cast<size_t>(scanPos - lineStart);
+                const size_t bigger = std::max(cap * 2, keep + ReadChunk);
+                char* grown = nullptr;
+                Classes::TTextBuffer next = NewTextBuffer(bigger, grown);
+                std::memcpy(grown, lineStart, keep);
+                buffer = std::move(next);
+                data = grown;
+                cap = bigger;
+                len = keep;
+                lineStart = data;
+                scanPos = data + scanned;
+            }
+            const ssize_t got = ::read(file.Fd, data + len, std::min(ReadChunk, cap - len));
+            if (got > 0) {
+                len += static_cast<size_t>(got);
+                if (parseSpan(main, lineStart, scanPos, data + len, false)) {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
+            if (got == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            readError = errno; // the lines read whole so far stay
             break;
-        if (errno == EINTR)
-            continue;
-        readError = errno; // the lines read whole so far stay
-        break;
+        }
+        if (readError)
+            RaiseInOutError(readError);
+        if (!stopped)
+            parseSpan(main, lineStart, scanPos, data + len, true);
     }
-    if (readError)
-        RaiseInOutError(readError);
-    if (!stopped)
-        parse(true);
-    if (current)
-        current->ShrinkToFit();
+    if (main.current)
+        main.current->ShrinkToFit();
 
     if (FSectionList->EraseDuplicates(FEraseSectionCallback) || droppedDuplicate)
         FHasChanged = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <vector>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -94,6 +95,21 @@ void OnBreak(int Sig, siginfo_t* Info, void* Context)
     errno = savedErrno;
     if (!ours)
         PassOn(Sig, Info, Context);
+}
+
+// Whether every page of the file is in the page cache. A page that must
+// still come from the disk could fail there, and a mapping reports that as
+// a fault instead of an error: such a file is read instead.
+bool Resident(void* Addr, size_t Size)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> in((Size + static_cast<size_t>(page) - 1) / static_cast<size_t>(page));
+    if (::mincore(Addr, Size, in.data()) != 0)
+        return false;
+    for (unsigned char c : in)
+        if (!(c & 1))
+            return false;
+    return true;
 }
 
 bool InstallHandler()
@@ -185,11 +201,10 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data)
         Release(r);
         return {};
     }
-    // Populated read-only (a writable one would be populated by copying
-    // every page), then opened for writing: a page written later is copied
-    // then, alone.
-    void* addr = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (addr != MAP_FAILED && ::mprotect(addr, Size, PROT_READ | PROT_WRITE) != 0) {
+    // Mapped read-only, then opened for writing: a page written later (the
+    // load flags shorten lines in place) becomes our own then, alone.
+    void* addr = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (addr != MAP_FAILED && (::mprotect(addr, Size, PROT_READ | PROT_WRITE) != 0 || !Resident(addr, Size))) {
         ::munmap(addr, Size);
         addr = MAP_FAILED;
     }

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +50,90 @@ void RewriteInChild(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// About 10 MiB of everything a file may hold: sections of every size with
+// repeated names in other cases, CR, LF and CR LF, long lines, comments,
+// blanks and quotes for the load flags, and, with CtrlZ, a Ctrl-Z at some
+// random place.
+std::string MixedText(unsigned Seed, bool CtrlZ)
+{
+    std::mt19937 rnd(Seed);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rnd() % n); };
+    static const char* const ends[] = {"\r\n", "\n", "\r", "\r\n"};
+    std::string text = "before=first header\r\n";
+    while (text.size() < (10u << 20)) {
+        const unsigned name = pick(3000);
+        text += "[" + std::string(pick(4) ? "s" : "S") + std::to_string(name) + "]" + ends[pick(4)];
+        const unsigned lines = pick(5) ? pick(40) : pick(2000);
+        for (unsigned i = 0; i < lines; ++i) {
+            switch (pick(10)) {
+            case 0: text += ";note " + std::to_string(i); break;
+            case 1: text += "long=" + std::string(200 + pick(200), 'L'); break;
+            case 2: text += " k" + std::to_string(i) + " =  '" + std::to_string(name) + "' "; break;
+            case 3: text += "no value here"; break;
+            default: text += "k" + std::to_string(i) + "=" + std::string(pick(60), 'a' + static_cast<char>(pick(26)));
+            }
+            text += ends[pick(4)];
+        }
+    }
+    if (CtrlZ)
+        text.insert(pick(static_cast<unsigned>(text.size())), 1, '\x1a');
+    return text;
+}
+
+struct Loaded {
+    std::vector<std::string> all;
+    bool changed;
+    bool operator==(const Loaded&) const = default;
+};
+
+Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
+{
+    TBiggerIniFile ini("");
+    ini.SetFlagDropCommentLines(flags & 1);
+    ini.SetFlagFilterOutInvalid(flags & 2);
+    ini.SetFlagDropWhiteSpace(flags & 4);
+    ini.SetFlagDropApostrophes(flags & 8);
+    ini.SetFlagTrimRight(flags & 16);
+    if (callback) // the later of two sections survives
+        ini.SetEraseSectionCallback([](const std::string&, TStringList&, TStringList&) { return false; });
+    ini.SetFileName(path);
+    return {ReadAllOf(ini), ini.HasChanged()};
+}
+
 } // namespace
+
+// A big file is parsed in spans on several threads; a pipe, of unknown size,
+// is read in one go. Both must give the same store, wherever the spans are cut.
+TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
+{
+    struct Case {
+        unsigned seed, flags;
+        bool ctrlZ, callback;
+    };
+    const Case cases[] = {{1, 0, false, false}, {2, 31, false, false}, {3, 0, true, false},
+                          {4, 5, true, true}, {5, 0, false, true}, {6, 18, false, false}};
+    // The store stops reading the pipe at a Ctrl-Z.
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TempDir dir;
+        const std::string text = MixedText(c.seed, c.ctrlZ);
+        const std::string file = dir.File("big.ini");
+        WriteFile(file, text);
+        const std::string fifo = dir.File("pipe.ini");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::ofstream out(fifo, std::ios::binary);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        });
+        const Loaded read = LoadWith(fifo, c.flags, c.callback);
+        writer.join();
+        const Loaded spans = LoadWith(file, c.flags, c.callback);
+        EXPECT_GT(read.all.size(), 1000u);
+        EXPECT_TRUE(spans == read);
+    }
+    std::signal(SIGPIPE, oldPipe);
+}
 
 TEST(BigIniBigFile, TextStaysWhenAnotherProgramRewritesTheFile)
 {
