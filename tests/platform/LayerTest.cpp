@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -281,6 +282,24 @@ TSecond::TSecond(TApplication& App) : TForm(App, "Second")
     OnDestroy = [](TObject*) { TheLog->events.push_back("destroy Second"); };
 }
 
+// Counts the events of one type that reach the watched object.
+class TEventCounter : public QObject {
+public:
+    TEventCounter(QEvent::Type Type, int& Count) : FType(Type), FCount(Count) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == FType)
+            ++FCount;
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    int& FCount;
+};
+
 } // namespace
 
 TEST_F(LayerTest, FormsAreCreatedInOrderAndDestroyedInReverse)
@@ -324,6 +343,42 @@ TEST_F(LayerTest, FormGeometryIsTheOuterWindowLessTheDesignFrame)
     EXPECT_EQ(top.Width(), 120);
     EXPECT_EQ(rest.Top(), 20);
     EXPECT_EQ(rest.Height(), 222);
+}
+
+TEST_F(LayerTest, StayOnTopKeepsTheOtherFlagsAndAShownWindowInPlace)
+{
+    TForm form(*FApp, "Form");
+    form.SetBorderStyle(bsDialog);
+    form.SetBorderIcons(biSystemMenu);
+    form.SetBounds(341, 48, 128, 270);
+    const Qt::WindowFlags designed = form.Widget()->windowFlags();
+
+    // Before the first show the flag is simply set.
+    form.SetFormStyle(fsStayOnTop);
+    EXPECT_EQ(form.Widget()->windowFlags(), designed | Qt::WindowStaysOnTopHint);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QWindow* window = form.Widget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+
+    // On the shown window: neither hidden nor made anew, and where it was.
+    int hides = 0;
+    TEventCounter counter(QEvent::Hide, hides);
+    form.Widget()->installEventFilter(&counter);
+    for (TFormStyle style : {fsNormal, fsStayOnTop, fsNormal}) {
+        form.SetFormStyle(style);
+        const Qt::WindowFlags expected = style == fsStayOnTop ? designed | Qt::WindowStaysOnTopHint : designed;
+        EXPECT_EQ(form.Widget()->windowFlags(), expected);
+        EXPECT_EQ(form.Widget()->windowHandle(), window);
+        EXPECT_EQ(window->flags(), expected);
+    }
+    EXPECT_EQ(hides, 0);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(form.Left(), 341);
+    EXPECT_EQ(form.Top(), 48);
+    EXPECT_EQ(form.Height(), 270);
+    form.Widget()->removeEventFilter(&counter);
 }
 
 TEST_F(LayerTest, ClosingTheMainFormEndsTheLoopOthersOnlyHide)
