@@ -25,15 +25,16 @@ constexpr std::size_t kCommandLineMax = 255;
 
 // The bar's place on the desktop, absolute pixels: its left edge for
 // "Right", "Left" and "Center", its top for "Up", and for "Down" and
-// "Middle" by its height (80 after a launch that made it small).
+// "Middle" by its height: 80 (after a launch that made it small) or any
+// other.
 constexpr int kBarLeftRight = 673;
 constexpr int kBarLeftLeft = 10;
 constexpr int kBarLeftCenter = 348;
 constexpr int kBarTopUp = 10;
-constexpr int kBarTopDownSmall = 495;
-constexpr int kBarTopDownFull = 305;
-constexpr int kBarTopMiddleSmall = 269;
-constexpr int kBarTopMiddleFull = 162;
+constexpr int kBarTopDownLaunchSmall = 495;
+constexpr int kBarTopDownOther = 305;
+constexpr int kBarTopMiddleLaunchSmall = 269;
+constexpr int kBarTopMiddleOther = 162;
 constexpr int kLaunchSmallHeight = 80;
 
 // "Pos1" and "Pos2" select by their low 16 bits, taken as signed; a value
@@ -352,8 +353,8 @@ void TCfgFrm::Appearence()
     const bool launchSmall = bar->Height() == kLaunchSmallHeight;
     switch (ComboBox3->ItemIndex()) {
     case 0: bar->SetTop(kBarTopUp); break;
-    case 1: bar->SetTop(launchSmall ? kBarTopDownSmall : kBarTopDownFull); break;
-    case 2: bar->SetTop(launchSmall ? kBarTopMiddleSmall : kBarTopMiddleFull); break;
+    case 1: bar->SetTop(launchSmall ? kBarTopDownLaunchSmall : kBarTopDownOther); break;
+    case 2: bar->SetTop(launchSmall ? kBarTopMiddleLaunchSmall : kBarTopMiddleOther); break;
     default: break;
     }
     bar->Image1->SetVisible(CheckImage->Checked());
@@ -423,16 +424,18 @@ void TCfgFrm::DefaultBtClick(TObject* /*Sender*/)
 void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
 {
     Edit1->SetText(UpperCase(Edit1->Text()));
-    // Entry k names section k: "k+1) " and the new name. An entry past the
-    // tenth (a longer names file) is no section and stays as it is.
+    // Entry k (0 to 9) names section k; its new text is the section's
+    // number, ") " and the name ("3) TOOLS" for k = 2). An entry past the
+    // tenth (from a longer names file) is no section and stays as it is.
     if (const int k = ComboBox1->ItemIndex(); k >= 0 && k <= 9) {
         TStrings& items = ComboBox1->Items();
         items.Delete(k);
         items.Insert(k, std::to_string(k + 1) + ") " + Edit1->Text());
         ComboBox1->SetItemIndex(k);
     }
-    // A file that cannot be written is reported: the list keeps the new
-    // name, the field keeps the text.
+    // The whole list replaces the names file in the program folder. A file
+    // that cannot be written ends the handler here: the list keeps the new
+    // name and the field its text.
     ComboBox1->Items().SaveToFile(EditDir->Text() + PathDelim + "Items.txt");
     Edit1->SetText("");
 }
