@@ -784,14 +784,17 @@ constexpr size_t HugePage = 2 * 1024 * 1024;
 #ifndef TOVRA_INI_MAP_MIN_SIZE
 #define TOVRA_INI_MAP_MIN_SIZE (4 << 20)
 #endif
-// Text used in place is parsed on up to MaxSpans threads, each given a span
-// of at least this size.
+// Text used in place is parsed on up to MaxSpans threads (one a core), each
+// given a span of at least this size.
 #ifndef TOVRA_INI_SPAN_MIN_SIZE
 #define TOVRA_INI_SPAN_MIN_SIZE (4 << 20)
 #endif
 constexpr size_t MapMinSize = TOVRA_INI_MAP_MIN_SIZE;
 constexpr size_t SpanMinSize = TOVRA_INI_SPAN_MIN_SIZE;
-constexpr size_t MaxSpans = 8;
+#ifndef TOVRA_INI_MAX_SPANS
+#define TOVRA_INI_MAX_SPANS 8
+#endif
+constexpr size_t MaxSpans = TOVRA_INI_MAX_SPANS;
 
 size_t SpanCount(size_t Size) noexcept
 {
