@@ -7,6 +7,7 @@
 #include <climits>
 #include <exception>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -612,6 +613,35 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
     return pos;
 }
 
+uint32_t TSectionList::NameHash(std::string_view Name) noexcept
+{
+    return FoldHash(Name);
+}
+
+int TSectionList::AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringList* Lines,
+                                  const Classes::TTextBuffer& Buffer)
+{
+    if (!NameIndexValid())
+        return FindFrom(Name, 0) >= 0 ? -1 : AddSectionShared(Name, Lines, Buffer);
+    if (FNameIndex.Find(Hash, Name))
+        return -1;
+    const int pos = AddShared(Name, Buffer);
+    try {
+        SetObjects(pos, Lines);
+    } catch (...) {
+        Delete(pos); // no entry without its lines; the caller still owns them
+        throw;
+    }
+    try {
+        FNameIndex.Insert(Hash, StringView(pos), pos, Lines); // a new name: no repeat
+        FNameIndexStamp = ChangeCount();
+    } catch (...) {
+        FNameIndex.Clear();
+        FNameIndexBuilt = false;
+    }
+    return pos;
+}
+
 void TSectionList::DeleteSection(int Index)
 {
     const bool keep = NameIndexValid();
@@ -796,6 +826,27 @@ constexpr size_t SpanMinSize = TOVRA_INI_SPAN_MIN_SIZE;
 #endif
 constexpr size_t MaxSpans = TOVRA_INI_MAX_SPANS;
 
+// The C library's allocator grows a thread's own heap by each request's
+// shortfall, one mprotect call at a time, and every such call waits for the
+// page faults of all other threads: eight parsing threads spent half their
+// time so. Asking for the room a span's lists will need in steps just below
+// the size it serves by mmap, and handing it back, leaves the heap grown.
+void PregrowThreadHeap(size_t Bytes) noexcept
+{
+    constexpr size_t Step = 120 * 1024;
+    constexpr size_t MaxBlocks = 512;
+    void* blocks[MaxBlocks];
+    size_t n = 0;
+    for (size_t done = 0; done < Bytes && n < MaxBlocks; done += Step) {
+        blocks[n] = std::malloc(Step);
+        if (!blocks[n])
+            break;
+        ++n;
+    }
+    while (n > 0)
+        std::free(blocks[--n]);
+}
+
 size_t SpanCount(size_t Size) noexcept
 {
     static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -884,13 +935,18 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
         int previousCount = 0;          // lines of the section before, to size the next one
         bool collect = false;
         TStringList prefix;             // collecting: lines before the first header
-        std::vector<std::pair<std::string_view, TStringList*>> found; // collecting: sections met
+        struct TFound {
+            std::string_view name;
+            uint32_t hash;
+            TStringList* lines;
+        };
+        std::vector<TFound> found; // collecting: sections met
         bool stopped = false;           // met a Ctrl-Z
         std::exception_ptr error;
         ~TSink()
         {
             for (auto& f : found)
-                delete f.second;
+                delete f.lines;
         }
     };
 
@@ -908,7 +964,7 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                 auto* lines = new TStringList;
                 try {
                     lines->Reserve(std::min(sink.previousCount, 256));
-                    sink.found.emplace_back(name, lines);
+                    sink.found.push_back({name, TSectionList::NameHash(name), lines});
                 } catch (...) {
                     delete lines;
                     throw;
@@ -1051,6 +1107,8 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
             sink.collect = true;
             sink.current = &sink.prefix;
             try {
+                if (i > 0)
+                    PregrowThreadHeap(static_cast<size_t>(cut[i + 1] - cut[i]) / 2);
                 char* lineStart = cut[i];
                 char* scanPos = cut[i];
                 sink.stopped = parseSpan(sink, lineStart, scanPos, cut[i + 1], true);
@@ -1085,18 +1143,26 @@ void TBigIniFile::AppendFromFile(const std::string& aName)
                 for (int j = 0; j < sink.prefix.Count(); ++j)
                     into->AddShared(sink.prefix.StringView(j), buffer);
             }
-            for (auto& [name, collected] : sink.found) {
+            const size_t count = sink.found.size();
+            for (size_t j = 0; j < count; ++j) {
+                // The index slots of the next few names are fetched while
+                // this one is added: the names are spread over the whole file.
+                constexpr size_t Ahead = 8;
+                if (j + Ahead < count)
+                    sections.PrefetchName(sink.found[j + Ahead].hash);
+                auto& f = sink.found[j];
                 if (into)
                     into->ShrinkToFit();
-                TStringList* lines = std::exchange(collected, nullptr);
-                if (!keepDuplicates && sections.FindFrom(name, 0) >= 0) {
-                    delete lines;
-                    droppedDuplicate = true;
-                    into = nullptr;
-                    continue;
-                }
+                TStringList* lines = std::exchange(f.lines, nullptr);
                 try {
-                    sections.AddSectionShared(name, lines, buffer);
+                    if (keepDuplicates)
+                        sections.AddSectionShared(f.name, lines, buffer);
+                    else if (sections.AddSectionIfNew(f.name, f.hash, lines, buffer) < 0) {
+                        delete lines;
+                        droppedDuplicate = true;
+                        into = nullptr;
+                        continue;
+                    }
                 } catch (...) {
                     delete lines;
                     throw;

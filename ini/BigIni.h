@@ -101,6 +101,12 @@ public:
 
     // Slots held; the index grows when half of them are in use.
     size_t Capacity() const noexcept { return FSlots ? size_t{FMask} + 1 : 0; }
+    // Starts fetching the slot where a search for Hash begins.
+    void Prefetch(uint32_t Hash) const noexcept
+    {
+        if (FSlots)
+            __builtin_prefetch(&FSlots[Hash & FMask]);
+    }
 
 private:
     TSlot* FindSlot(uint32_t Hash, std::string_view Name) noexcept;
@@ -190,6 +196,12 @@ public:
     int AddSection(std::string_view Name, TStringList* Lines);
     int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer);
     void DeleteSection(int Index); // removes the entry, does not free the list
+    // AddSectionShared unless a section of this name (ignoring case) is held
+    // already: then -1 and nothing changes. Hash is the name's NameHash.
+    int AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringList* Lines, const Classes::TTextBuffer& Buffer);
+    // Starts fetching what AddSectionIfNew will look at first for Hash.
+    void PrefetchName(uint32_t Hash) const noexcept { FNameIndex.Prefetch(Hash); }
+    static uint32_t NameHash(std::string_view Name) noexcept;
 
     // Removes sections whose names repeat ignoring case. Groups of equal names
     // are handled in name order, each group's sections in list order: the
