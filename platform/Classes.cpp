@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void ShowException(const std::exception& E)
 {
@@ -137,17 +141,55 @@ void TStrings::LoadFromFile(const std::string& FileName)
     SetStrings(SplitTextLines(text));
 }
 
+// The new text goes to a temporary file beside the old one, which it
+// replaces only once it is complete and on the disk: a write that fails
+// (a full disk, say) leaves the old file whole. A symbolic link is
+// followed, so its target is replaced; an existing file keeps its
+// permissions, and one the user may not write is refused as before.
 void TStrings::SaveToFile(const std::string& FileName) const
 {
-    std::FILE* f = FileName.empty() ? nullptr : std::fopen(FileName.c_str(), "wb");
-    if (!f)
+    if (FileName.empty())
         throw EFCreateError(ExpandFileName(FileName));
+    std::string target = FileName;
+    if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        throw EFCreateError(ExpandFileName(FileName));
+    // Created as any new file is (the umask applies); a name in use is skipped.
+    std::string temp;
+    int fd = -1;
+    for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+        temp = target + ".new" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw EFCreateError(ExpandFileName(FileName));
+
     const std::string text = JoinTextLines(ToVector(*this));
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        RaiseInOutError(written ? errno : writeErrno);
+    int error = 0;
+    for (size_t done = 0; done < text.size() && !error;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            error = errno;
+    }
+    if (!error && ((exists && ::fchmod(fd, old.st_mode & 07777) != 0) || ::fsync(fd) != 0))
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        RaiseInOutError(error);
+    }
 }
 
 void TStrings::CheckIndex(int Index, int Limit) const

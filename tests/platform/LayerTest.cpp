@@ -22,6 +22,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -108,6 +112,52 @@ TEST_F(LayerTest, ComboItemsLoadAndSaveTheirBytesWithCrLf)
     EXPECT_EQ(box.ItemIndex(), -1);
     box.Items().SaveToFile((FDir / "out.txt").string());
     EXPECT_EQ(readFile(FDir / "out.txt"), "caf\xe9\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(LayerTest, SavingItemsReplacesTheFileWholeOrNotAtAll)
+{
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    for (int i = 0; i < 100; ++i)
+        box.Items().Add("entry " + std::to_string(i));
+    const fs::path file = FDir / "Items.txt";
+    writeFile(file, "old\r\n");
+    ::chmod(file.c_str(), 0640);
+
+    // A write that fails halfway (here: a file size limit) leaves the old
+    // file as it was and no temporary beside it.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            box.Items().SaveToFile(file.string());
+        } catch (const EInOutError&) {
+            ::_exit(7);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    EXPECT_EQ(readFile(file), "old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+
+    // A link is followed; the file keeps its permissions.
+    const fs::path link = FDir / "link.txt";
+    fs::create_symlink(file, link);
+    box.Items().SaveToFile(link.string());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(file).substr(0, 18), "entry 0\r\nentry 1\r\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+
+    // A file the user may not write is refused, not replaced.
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0440);
+        EXPECT_THROW(box.Items().SaveToFile(file.string()), EFCreateError);
+    }
 }
 
 TEST_F(LayerTest, ComboItemsMissingFileRaisesOpenErrorAndKeepsTheList)
