@@ -34,6 +34,20 @@ std::string BigText()
     return text;
 }
 
+// Whether the file system of Dir grants this process read leases; without
+// them the store reads big files like small ones and there is no lease to see.
+bool LeasesWork(const TempDir& Dir)
+{
+    const std::string probe = Dir.File("probe");
+    WriteFile(probe, "x");
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(probe.c_str());
+    return ok;
+}
+
 // What another program does: truncates the file and writes a little, in a
 // child process, which the lease holds back until the store has its copy.
 void RewriteInChild(const std::string& path, const std::string& bytes)
@@ -138,6 +152,8 @@ TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
 TEST(BigIniBigFile, TextStaysWhenAnotherProgramRewritesTheFile)
 {
     TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
     const std::string path = dir.File("big.ini");
     const std::string text = BigText();
     WriteFile(path, text);
@@ -165,6 +181,8 @@ TEST(BigIniBigFile, TextStaysWhenAnotherProgramRewritesTheFile)
 TEST(BigIniBigFile, WritingTheFileFromTheSameProcessWaitsForTheCopy)
 {
     TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
     const std::string path = dir.File("big.ini");
     WriteFile(path, BigText());
     TBiggerIniFile ini(path);
@@ -192,6 +210,8 @@ TEST(BigIniBigFile, FileOpenForWritingElsewhereIsReadInstead)
 TEST(BigIniBigFile, FreeingTheStoreGivesTheLeaseBack)
 {
     TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
     const std::string path = dir.File("big.ini");
     WriteFile(path, BigText());
     {
