@@ -103,11 +103,7 @@ struct Loaded {
 Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
 {
     TBiggerIniFile ini("");
-    ini.SetFlagDropCommentLines(flags & 1);
-    ini.SetFlagFilterOutInvalid(flags & 2);
-    ini.SetFlagDropWhiteSpace(flags & 4);
-    ini.SetFlagDropApostrophes(flags & 8);
-    ini.SetFlagTrimRight(flags & 16);
+    initest::SetLoadFlags(ini, flags);
     if (callback) // the later of two sections survives
         ini.SetEraseSectionCallback([](const std::string&, TStringList&, TStringList&) { return false; });
     ini.SetFileName(path);

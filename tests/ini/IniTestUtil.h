@@ -77,6 +77,25 @@ inline ino_t Inode(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The five load flags as bits, for tables of cases.
+enum LoadFlag : unsigned {
+    NoFlags = 0,
+    DropComments = 1,
+    FilterInvalid = 2,
+    DropWhite = 4,
+    DropQuotes = 8,
+    TrimRight = 16,
+};
+
+inline void SetLoadFlags(TBigIniFile& ini, unsigned flags)
+{
+    ini.SetFlagDropCommentLines(flags & DropComments);
+    ini.SetFlagFilterOutInvalid(flags & FilterInvalid);
+    ini.SetFlagDropWhiteSpace(flags & DropWhite);
+    ini.SetFlagDropApostrophes(flags & DropQuotes);
+    ini.SetFlagTrimRight(flags & TrimRight);
+}
+
 // The store with its remembered positions in view.
 class TProbeIniFile : public TBiggerIniFile {
 public:

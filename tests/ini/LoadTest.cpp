@@ -14,14 +14,13 @@ using initest::TempDir;
 using initest::WriteFile;
 using Lines = std::vector<std::string>;
 
-enum Flag : unsigned {
-    None = 0,
-    DropComments = 1,
-    FilterInvalid = 2,
-    DropWhite = 4,
-    DropQuotes = 8,
-    TrimRight = 16,
-};
+using initest::DropComments;
+using initest::DropQuotes;
+using initest::DropWhite;
+using initest::FilterInvalid;
+using initest::SetLoadFlags;
+using initest::TrimRight;
+constexpr unsigned None = initest::NoFlags;
 
 struct LoadCase {
     const char* name;
@@ -83,11 +82,7 @@ TEST_P(LoadTest, ReadsFileFormat)
     const std::string path = dir.File("t.ini");
     WriteFile(path, c.text);
     TBiggerIniFile ini("");
-    ini.SetFlagDropCommentLines(c.flags & DropComments);
-    ini.SetFlagFilterOutInvalid(c.flags & FilterInvalid);
-    ini.SetFlagDropWhiteSpace(c.flags & DropWhite);
-    ini.SetFlagDropApostrophes(c.flags & DropQuotes);
-    ini.SetFlagTrimRight(c.flags & TrimRight);
+    SetLoadFlags(ini, c.flags);
     ini.SetFileName(path);
     EXPECT_EQ(ReadAllOf(ini), c.all);
     EXPECT_FALSE(ini.HasChanged());
@@ -105,11 +100,7 @@ TEST_P(LoadTest, ReadsFileFormatOfABigFile)
         text += "before" + std::to_string(i) + "=header\r\n";
     WriteFile(path, text + c.text);
     TBiggerIniFile ini("");
-    ini.SetFlagDropCommentLines(c.flags & DropComments);
-    ini.SetFlagFilterOutInvalid(c.flags & FilterInvalid);
-    ini.SetFlagDropWhiteSpace(c.flags & DropWhite);
-    ini.SetFlagDropApostrophes(c.flags & DropQuotes);
-    ini.SetFlagTrimRight(c.flags & TrimRight);
+    SetLoadFlags(ini, c.flags);
     ini.SetFileName(path);
     EXPECT_EQ(ReadAllOf(ini), c.all);
     EXPECT_FALSE(ini.HasChanged());
