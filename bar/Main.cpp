@@ -8,16 +8,7 @@
 
 namespace {
 
-constexpr int SmallHeight = 78;
-constexpr int LaunchSmallHeight = 80;
-constexpr int FullHeight = 270;
 constexpr int BarWidth = 128;
-
-// Tops of the toggle for "Down" (index 1) and "Middle" (index 2).
-constexpr int TopDownSmall = 495;
-constexpr int TopDownFull = 305;
-constexpr int TopMiddleSmall = 269;
-constexpr int TopMiddleFull = 162;
 
 TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const char* Hint,
                              const char* Glyph, int NumGlyphs)

@@ -16,6 +16,16 @@ class TBarFrm : public TForm {
 public:
     explicit TBarFrm(TApplication& App);
 
+    // Heights, and the tops on the desktop for "Down" and "Middle" by the
+    // height: the bar's toggle and the configuration window place it so.
+    static constexpr int SmallHeight = 78;
+    static constexpr int LaunchSmallHeight = 80; // small after a launch
+    static constexpr int FullHeight = 270;
+    static constexpr int TopDownSmall = 495;
+    static constexpr int TopDownFull = 305;
+    static constexpr int TopMiddleSmall = 269;
+    static constexpr int TopMiddleFull = 162;
+
     // Refills the ten buttons from the launch table for the selected
     // section (also called by the configuration window).
     void ComboBox1Change(TObject* Sender);

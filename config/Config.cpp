@@ -24,18 +24,12 @@ constexpr std::size_t kCaptionMax = 30;
 constexpr std::size_t kCommandLineMax = 255;
 
 // The bar's place on the desktop, absolute pixels: its left edge for
-// "Right", "Left" and "Center", its top for "Up", and for "Down" and
-// "Middle" by its height: 80 (after a launch that made it small) or any
-// other.
+// "Right", "Left" and "Center", its top for "Up" (those for "Down" and
+// "Middle" are the bar's own).
 constexpr int kBarLeftRight = 673;
 constexpr int kBarLeftLeft = 10;
 constexpr int kBarLeftCenter = 348;
 constexpr int kBarTopUp = 10;
-constexpr int kBarTopDownLaunchSmall = 495;
-constexpr int kBarTopDownOther = 305;
-constexpr int kBarTopMiddleLaunchSmall = 269;
-constexpr int kBarTopMiddleOther = 162;
-constexpr int kLaunchSmallHeight = 80;
 
 // "Pos1" and "Pos2" select by their low 16 bits, taken as signed; a value
 // other than 0 to 2 selects nothing.
@@ -350,11 +344,11 @@ void TCfgFrm::Appearence()
     default: break; // no selection: the bar stays where it is
     }
     // The bar is 80 high only after a launch that made it small.
-    const bool launchSmall = bar->Height() == kLaunchSmallHeight;
+    const bool launchSmall = bar->Height() == TBarFrm::LaunchSmallHeight;
     switch (ComboBox3->ItemIndex()) {
     case 0: bar->SetTop(kBarTopUp); break;
-    case 1: bar->SetTop(launchSmall ? kBarTopDownLaunchSmall : kBarTopDownOther); break;
-    case 2: bar->SetTop(launchSmall ? kBarTopMiddleLaunchSmall : kBarTopMiddleOther); break;
+    case 1: bar->SetTop(launchSmall ? TBarFrm::TopDownSmall : TBarFrm::TopDownFull); break;
+    case 2: bar->SetTop(launchSmall ? TBarFrm::TopMiddleSmall : TBarFrm::TopMiddleFull); break;
     default: break;
     }
     bar->Image1->SetVisible(CheckImage->Checked());
