@@ -14,6 +14,7 @@
 #include <random>
 #include <system_error>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -584,11 +585,16 @@ int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
 
 void TSectionList::IndexAppended(int Pos) noexcept
 {
+    IndexAppended(Pos, FoldHash(StringView(Pos)));
+}
+
+void TSectionList::IndexAppended(int Pos, uint32_t Hash) noexcept
+{
     // The section is in; an index that cannot follow (no memory) is dropped
     // and built again when needed.
     try {
         const std::string_view name = StringView(Pos);
-        if (FNameIndex.Insert(FoldHash(name), name, Pos, Objects(Pos)) >= 0)
+        if (FNameIndex.Insert(Hash, name, Pos, Objects(Pos)) >= 0)
             FRepeatedNames = true;
         FNameIndexStamp = ChangeCount();
     } catch (...) {
@@ -600,6 +606,12 @@ void TSectionList::IndexAppended(int Pos) noexcept
 int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
                                    const Classes::TTextBuffer& Buffer)
 {
+    return AddSectionShared(Name, Lines, Buffer, std::nullopt);
+}
+
+int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer,
+                                   std::optional<uint32_t> Hash)
+{
     const bool keep = NameIndexValid();
     const int pos = AddShared(Name, Buffer);
     try {
@@ -608,8 +620,12 @@ int TSectionList::AddSectionShared(std::string_view Name, TStringList* Lines,
         Delete(pos); // no entry without its lines; the caller still owns them
         throw;
     }
-    if (keep)
-        IndexAppended(pos);
+    if (keep) {
+        if (Hash)
+            IndexAppended(pos, *Hash);
+        else
+            IndexAppended(pos);
+    }
     return pos;
 }
 
@@ -625,21 +641,7 @@ int TSectionList::AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringL
         return FindFrom(Name, 0) >= 0 ? -1 : AddSectionShared(Name, Lines, Buffer);
     if (FNameIndex.Find(Hash, Name))
         return -1;
-    const int pos = AddShared(Name, Buffer);
-    try {
-        SetObjects(pos, Lines);
-    } catch (...) {
-        Delete(pos); // no entry without its lines; the caller still owns them
-        throw;
-    }
-    try {
-        FNameIndex.Insert(Hash, StringView(pos), pos, Lines); // a new name: no repeat
-        FNameIndexStamp = ChangeCount();
-    } catch (...) {
-        FNameIndex.Clear();
-        FNameIndexBuilt = false;
-    }
-    return pos;
+    return AddSectionShared(Name, Lines, Buffer, Hash);
 }
 
 void TSectionList::DeleteSection(int Index)

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -218,6 +219,9 @@ private:
 
     void BuildIndex(size_t Room);
     void IndexAppended(int Pos) noexcept;
+    void IndexAppended(int Pos, uint32_t Hash) noexcept;
+    int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer,
+                         std::optional<uint32_t> Hash);
 
     TNameIndex FNameIndex;
     bool FNameIndexBuilt = false;
