@@ -105,9 +105,16 @@ void closeDescriptorsExcept(int keep, int maxFd)
 // of each candidate as the shell's search does it; reports errno on failure.
 // It shares the intermediate child's memory until the exec (vfork), so the
 // handlers are reset before any signal is let through.
-[[noreturn]] void execProgram(int reportFd, int maxFd, const std::vector<std::string>& candidates,
+[[noreturn]] void execProgram(int reportFd, const std::vector<std::string>& candidates,
                               char* const* argv)
 {
+    // The bound is read here, after the vfork, so no local of the parent's
+    // frame lives across it (getrlimit is a plain system call).
+    rlimit lim{};
+    int maxFd = 65536;
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < 1048576)
+        maxFd = static_cast<int>(lim.rlim_cur);
+
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -237,10 +244,6 @@ int WinExec(const std::string& CmdLine, int CmdShow)
     for (std::string& w : split.Words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    rlimit lim{};
-    int maxFd = 65536;
-    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < 1048576)
-        maxFd = static_cast<int>(lim.rlim_cur);
 
     // The pipe closes on exec: end of file means the program runs, an errno
     // on it means it did not start.
@@ -270,7 +273,7 @@ int WinExec(const std::string& CmdLine, int CmdShow)
         if (grandchild < 0)
             reportAndExit(report[1], errno);
         if (grandchild == 0)
-            execProgram(report[1], maxFd, candidates, argv.data());
+            execProgram(report[1], candidates, argv.data());
         _exit(0);
     }
 
