@@ -103,6 +103,9 @@ click "$BAR" 53 138
 wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing program"
 sleep 0.5
 screenshot "$shots/launch-missing-program.png"
+# The box's message goes to standard error too, where it can be read.
+grep -qxF 'tovra: Cannot start "tovra-e2e-nosuchprog": no such program' "$E2E_WORK/tovra.log" \
+    || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
 # With "Small Bar On Use" set, a start would have made it $LAUNCH_SMALL high.
 [ "$(bar_height)" -eq "$FULL" ] || fail "after the failed start the bar is $(bar_height) high"
 box=$(error_boxes | head -1)
