@@ -482,9 +482,9 @@ void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindo
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 
-void TApplication::AddForm(TForm* Form, std::function<void()> ClearRef)
+void TApplication::AddForm(TForm* Form)
 {
-    FForms.push_back({Form, std::move(ClearRef)});
+    FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
 }
@@ -506,13 +506,12 @@ void TApplication::Terminate()
 void TApplication::DestroyForms()
 {
     while (!FForms.empty()) {
-        FormEntry e = std::move(FForms.back());
-        e.Form->DoDestroy();
+        TForm* form = FForms.back();
+        form->DoDestroy();
         FForms.pop_back();
-        if (FMainForm == e.Form)
+        if (FMainForm == form)
             FMainForm = nullptr;
-        delete e.Form;
-        e.ClearRef();
+        delete form;
     }
 }
 

@@ -322,7 +322,7 @@ TFirst::TFirst(TApplication& App) : TForm(App, "First")
         throw Exception("create failed");
     };
     OnDestroy = [](TObject*) {
-        TheLog->events.push_back(std::string("destroy First, Second ") + (Second ? "alive" : "gone"));
+        TheLog->events.push_back("destroy First, forms left " + std::to_string(Application->FormCount()));
     };
 }
 
@@ -361,11 +361,17 @@ TEST_F(LayerTest, FormsAreCreatedInOrderAndDestroyedInReverse)
     EXPECT_EQ(FApp->MainForm(), First);
     // The error in First's creation handler was shown; start-up went on.
     EXPECT_EQ(FRec.Errors, std::vector<std::string>{"create failed"});
+    // The layer keeps no reference to the variables: what the program puts
+    // in them afterwards stays (a variable may be gone before its form is).
+    TSecond stand(*FApp);
+    First = nullptr;
+    Second = static_cast<TSecond*>(&stand);
     FApp->DestroyForms();
     EXPECT_EQ(log.events, (std::vector<std::string>{"create First, ref set", "create Second, ref set",
-                                                    "destroy Second", "destroy First, Second gone"}));
+                                                    "destroy Second", "destroy First, forms left 1"}));
     EXPECT_EQ(First, nullptr);
-    EXPECT_EQ(Second, nullptr);
+    EXPECT_EQ(Second, &stand);
+    Second = nullptr;
     TheLog = nullptr;
 }
 
@@ -393,6 +399,31 @@ TEST_F(LayerTest, FormGeometryIsTheOuterWindowLessTheDesignFrame)
     EXPECT_EQ(top.Width(), 120);
     EXPECT_EQ(rest.Top(), 20);
     EXPECT_EQ(rest.Height(), 222);
+}
+
+TEST_F(LayerTest, AlignedChildrenFollowAClientResizedFromOutside)
+{
+    // The form already has a child widget when the first aligned control
+    // comes: the watcher must still be installed, once.
+    TForm form(*FApp, "Form");
+    form.SetBorderStyle(bsSizeable);
+    form.SetBounds(0, 0, 128, 270);
+    TPanel loose(&form, "Loose");
+    loose.SetBounds(5, 5, 10, 10);
+    TPanel top(&form, "Top");
+    top.SetBounds(0, 0, 10, 20);
+    top.SetAlign(alTop);
+    TPanel bottom(&form, "Bottom");
+    bottom.SetBounds(0, 0, 10, 30);
+    bottom.SetAlign(alBottom);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    // As the window manager would: the client widget changes size directly.
+    form.Widget()->resize(300, 200);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(top.Width(), 300);
+    EXPECT_EQ(bottom.Top(), 170);
+    EXPECT_EQ(form.Widget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
 }
 
 TEST_F(LayerTest, StayOnTopKeepsTheOtherFlagsAndAShownWindowInPlace)
