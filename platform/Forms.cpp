@@ -17,7 +17,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QKeyEvent>
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -241,7 +241,10 @@ void TForm::Hide()
 
 void TForm::PressEnter()
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
+    // Only a push button takes Enter for itself; a check box, a notebook tab
+    // or a tool button leaves it to the default button (Space still works
+    // them).
+    if (auto* b = qobject_cast<QPushButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
         b->click();
         return;
     }

@@ -135,8 +135,8 @@ public:
     void DoCreate();
     void DoDestroy();
     void DoActivate();
-    // Enter was pressed and no control took it: a focused button is
-    // pressed, otherwise the default button.
+    // Enter was pressed and no control took it: a focused push button is
+    // pressed, otherwise (any other control) the default button.
     void PressEnter();
     // The window became the active one. OnActivate fires when the form
     // becomes the application's active form: not again while it stays so

@@ -485,12 +485,20 @@ TEST_F(LayerTest, ClosingTheMainFormEndsTheLoopOthersOnlyHide)
     EXPECT_EQ(FApp->FormCount(), 2);
 }
 
-TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedOne)
+TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton)
 {
     TForm form(*FApp, "Form");
     TEdit edit(&form, "Edit");
     TButton save(&form, "Save");
     TButton other(&form, "Other");
+    TCheckBox check(&form, "Check");
+    check.SetBounds(0, 60, 80, 17);
+    TComboBox list(&form, "List");
+    list.SetBounds(0, 80, 80, 20);
+    list.Items().Add("one");
+    TTabbedNotebook book(&form, "Book");
+    book.SetBounds(0, 100, 200, 100);
+    book.SetPages({"Main", "Section 1"});
     save.SetDefault(true);
     std::vector<std::string> pressed;
     save.OnClick = [&](TObject*) { pressed.push_back("save"); };
@@ -500,7 +508,24 @@ TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedOne)
     QTest::keyClick(edit.Widget(), Qt::Key_Return);
     other.SetFocus();
     QTest::keyClick(other.Widget(), Qt::Key_Return);
-    EXPECT_EQ(pressed, (std::vector<std::string>{"save", "other"}));
+    // A check box, a list and a notebook tab: Save, nothing else changes.
+    check.SetFocus();
+    QTest::keyClick(check.Widget(), Qt::Key_Return);
+    EXPECT_FALSE(check.Checked());
+    QTest::keyClick(check.Widget(), Qt::Key_Enter);
+    EXPECT_FALSE(check.Checked());
+    list.SetFocus();
+    QTest::keyClick(list.Widget(), Qt::Key_Return);
+    QWidget* tab = book.Widget()->findChild<QWidget*>("Tab1");
+    ASSERT_NE(tab, nullptr);
+    tab->setFocus();
+    QTest::keyClick(tab, Qt::Key_Return);
+    EXPECT_EQ(book.PageIndex(), 0);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"save", "other", "save", "save", "save", "save"}));
+    // Space still toggles the check box.
+    check.SetFocus();
+    QTest::keyClick(check.Widget(), Qt::Key_Space);
+    EXPECT_TRUE(check.Checked());
 }
 
 TEST_F(LayerTest, EditGivesBackTheBytesTheProgramSet)
