@@ -17,6 +17,12 @@
 void ShowException(const std::exception& E)
 {
     const std::string title = Application ? Application->Title() : std::string("Tovra");
+    // The box is gone once closed; the line on standard error stays in the
+    // session's log. One line per message, so its line breaks become spaces.
+    std::string line = E.what();
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::fprintf(stderr, "tovra: %s\n", line.c_str());
+    std::fflush(stderr);
     DialogHost().ErrorBox(title, E.what());
 }
 

@@ -318,7 +318,8 @@ TEST_F(CfgSettingsTest, UnwritableFolderKeepsOldFileAndNextSaveRetries)
         }
         clickSave();
         ASSERT_EQ(Rec.Errors.size(), 1u);
-        EXPECT_EQ(Rec.Errors[0], "I/O error 13");
+        EXPECT_EQ(Rec.Errors[0], "Cannot save the settings file " + settingsFile().string() +
+                                     ": I/O error 13 (Permission denied)");
         EXPECT_TRUE(IniFile->HasChanged());
         EXPECT_EQ(BarFrm->Button1->Caption(), "");  // no refresh after a failed save
 
@@ -357,7 +358,8 @@ TEST_F(CfgSettingsTest, FailedSaveAtExitIsShownAndTheRunEnds)
     }
     ::chmod(dir.c_str(), 0755);
     ASSERT_EQ(Rec.Errors.size(), 1u);
-    EXPECT_EQ(Rec.Errors[0], "I/O error 13");
+    EXPECT_EQ(Rec.Errors[0],
+              "Cannot save the settings file " + settingsFile().string() + ": I/O error 13 (Permission denied)");
     EXPECT_EQ(CfgFrm, nullptr);
     EXPECT_EQ(BarFrm, nullptr);
     // The store was left, unfreed, with the change it could not write.

@@ -295,6 +295,21 @@ TEST_F(LayerTest, DispatchShowsAnyEscapingErrorAndTheProgramGoesOn)
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(LayerTest, EveryErrorBoxMessageIsAlsoOneLineOnStandardError)
+{
+    TForm form(*FApp, "Form");
+    TButton button(&form, "Button");
+    testing::internal::CaptureStderr();
+    button.OnClick = [&](TObject*) { throw EInOutError(13, "Cannot save /x/tovra.ini: I/O error 13"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    button.OnClick = [&](TObject*) { throw Exception("first line\nsecond\r\nthird"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tovra: Cannot save /x/tovra.ini: I/O error 13\n"
+              "tovra: first line second  third\n");
+    EXPECT_EQ(FRec.Errors.at(1), "first line\nsecond\r\nthird");
+}
+
 // ---- forms and the application
 
 namespace {
