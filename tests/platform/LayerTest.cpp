@@ -145,10 +145,13 @@ TEST_F(LayerTest, SavingItemsReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(readFile(file), "old\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
 
-    // A link is followed; the file keeps its permissions.
+    // A link is followed; the file keeps its permissions. What a killed
+    // save left beside the file goes at the next save.
+    writeFile(FDir / "Items.txt.new999-0", "entry 0\r\nent");
     const fs::path link = FDir / "link.txt";
     fs::create_symlink(file, link);
     box.Items().SaveToFile(link.string());
+    EXPECT_FALSE(fs::exists(FDir / "Items.txt.new999-0"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(file).substr(0, 18), "entry 0\r\nentry 1\r\n");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
