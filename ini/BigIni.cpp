@@ -397,7 +397,7 @@ size_t WrittenSize(const TSectionList& Sections, size_t Limit)
 
 // The written layout: each section with lines as its header, its lines and
 // one empty line, every line ended by CR LF.
-void WriteSections(const TSectionList& Sections, AtomicFile::TWriter& Out)
+void WriteSections(const TSectionList& Sections, AtomicFile::TReplacement& Out)
 {
     for (int i = 0, n = Sections.Count(); i < n; ++i) {
         TStringList* lines = Sections.GetSectionItems(i);
@@ -426,9 +426,9 @@ void TBigIniFile::FlushFile()
         return;
     if (!FFileName.empty()) {
         // The buffer need not be bigger than the file.
-        const TSectionList& sections = *FSectionList;
-        AtomicFile::Replace(FFileName, WrittenSize(sections, AtomicFile::MaxBufferSize),
-                            [&sections](AtomicFile::TWriter& out) { WriteSections(sections, out); });
+        AtomicFile::TReplacement file(FFileName, WrittenSize(*FSectionList, AtomicFile::MaxBufferSize));
+        WriteSections(*FSectionList, file);
+        file.Commit();
     }
     FHasChanged = false;
 }
