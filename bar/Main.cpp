@@ -24,6 +24,12 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
 
 } // namespace
 
+TBarFrm::~TBarFrm()
+{
+    if (BarFrm == this)
+        BarFrm = nullptr;
+}
+
 TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
 {
     SetCaption("Tovra");
