@@ -20,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 using IniLine::Cut255;
@@ -127,13 +128,23 @@ void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 void TBigIniFile::AppendFromFile(const std::string& aName)
 {
     FPrevSectionIndex = 0;
+    try {
+        LoadFile(aName);
+    } catch (const std::bad_alloc&) {
+        // Told like any other load error; what was read whole stays.
+        throw EInOutError(ENOMEM, "Not enough memory to load the file");
+    }
+}
+
+void TBigIniFile::LoadFile(const std::string& aName)
+{
     IniLoad::TTextSource source;
     if (!source.Open(aName))
-        return; // no such file, or a folder: nothing to add
+        return; // no such file: nothing to add
     source.MapOrAllocate();
     // Room for a section per KiB up front spares most of the index's growth
     // (a few per cent of the file's size at most).
-    FSectionList->KeepIndex(source.RegularSize() / 1024);
+    FSectionList->KeepIndex(source.Size() / 1024);
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,
                                     FFlagTrimRight, FFlagFilterOutInvalid};
     // With a callback, the callback decides about duplicates afterwards.

@@ -16,12 +16,13 @@ namespace IniLoad {
 
 class TTextSource {
 public:
-    // Opens the file Name for loading. false: nothing to load (no such file,
-    // or a folder). Other errors: EInOutError.
+    // Opens the file Name for loading. false: nothing to load (no such
+    // file). A folder: EInOutError EISDIR; a FIFO, a device or anything else
+    // that is no regular file: EInOutError EINVAL; other errors: EInOutError.
     bool Open(const std::string& Name);
 
-    // The size of a regular file, else 0.
-    size_t RegularSize() const noexcept { return FRegularSize; }
+    // The file's size when it was opened.
+    size_t Size() const noexcept { return FSize; }
 
     // Uses the file in place where it is big enough and a lease can be had
     // (Mapped(): Data() and Length() hold the whole text), else makes the
@@ -30,31 +31,27 @@ public:
     bool Mapped() const noexcept { return FMapped; }
     char* Data() const noexcept { return FData; }
     size_t Length() const noexcept { return FLength; }
-    // The buffer the text lies in; ReadAll replaces it by a bigger one when
-    // the file turns out longer than its size said.
+    // The buffer the text lies in.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
 
     // Scans the text read so far, from LineStart and ScanPos on up to End,
     // moving both on; AtEof at the end of the file. true: the text ends here.
     using TScan = std::function<bool(char*& LineStart, char*& ScanPos, char* End, bool AtEof)>;
-    // Reads the file to its end into the buffer, scanning each chunk as it
-    // comes. Read error: EInOutError, the lines read whole so far stay.
+    // Reads the file into the buffer, up to its end or its size when opened,
+    // scanning each chunk as it comes. Read error: EInOutError, the lines
+    // read whole so far stay.
     void ReadAll(const TScan& Scan);
 
     // Closes the file. Error: EInOutError.
     void Close();
 
 private:
-    void Grow(char*& LineStart, char*& ScanPos);
-
     TUniqueFd FFile;
-    bool FRegular = false;
-    size_t FRegularSize = 0;
+    size_t FSize = 0;
     bool FMapped = false;
     Classes::TTextBuffer FBuffer;
     char* FData = nullptr;
     size_t FLength = 0;
-    size_t FCapacity = 0;
 };
 
 } // namespace IniLoad
