@@ -22,39 +22,13 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
     return b;
 }
 
-// What a start that failed reports, by WinExec's result.
-std::string startFailure(int Result)
-{
-    switch (Result) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 5: return "access denied";
-    case 11: return "not an executable file";
-    default: return "out of resources";
-    }
-}
-
-// Starts Argv detached in the current directory; a failed start is an
-// Exception naming the program (and the desktop entry Entry, if any).
-// FIXME: hands the words to WinExec as one quoted command line, which
-// splits them back, until the launch takes a vector of words itself.
+// Starts Argv detached in the current directory; a failed start raises
+// its message, after the desktop entry's name when there is one.
 void startArguments(const std::vector<std::string>& Argv, const std::string& Entry)
 {
-    std::string line;
-    for (const std::string& w : Argv)
-        line += (line.empty() ? "" : " ") + QuoteCommandWord(w);
-    const int rc = WinExec(line, SW_SHOW);
-    if (rc >= 32)
-        return;
-    const std::string what = "Cannot start \"" + Argv.front() + "\": " + startFailure(rc);
-    throw Exception(Entry.empty() ? what : Entry + ": " + what);
-}
-
-// A program word with a relative folder, as seen before the change of
-// directory; a bare name stays for the PATH search.
-std::string resolvedProgram(const std::string& Program)
-{
-    return Program.find(PathDelim) == std::string::npos ? Program : ExpandFileName(Program);
+    const TStartResult started = StartDetached(Argv, "");
+    if (!started)
+        throw Exception(Entry.empty() ? started.Message : Entry + ": " + started.Message);
 }
 
 // Starts the application the desktop entry Words[0] describes: the other
@@ -78,6 +52,12 @@ void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<
 }
 
 } // namespace
+
+TBarFrm::~TBarFrm()
+{
+    if (BarFrm == this)
+        BarFrm = nullptr;
+}
 
 TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
 {
@@ -404,6 +384,7 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
         if (slash != std::string::npos)
             dir = program.substr(0, slash + 1);
     }
+    // A start that fails raises, so the bar keeps its size and state.
     if (words.Balanced && !words.Words.empty() && IsDesktopEntry(words.Words.front()))
         startDesktopEntry(words.Words, Files, dir);
     else if (Files.empty() || !words.Balanced)
@@ -412,7 +393,7 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
         // "Open these with that": each dropped file is a word of its own,
         // beyond the 255 bytes of a stored command line.
         std::vector<std::string> argv = words.Words;
-        argv.front() = resolvedProgram(argv.front());
+        argv.front() = ResolveProgramWord(argv.front());
         argv.insert(argv.end(), Files.begin(), Files.end());
         if (!dir.empty())
             ChDir(dir);

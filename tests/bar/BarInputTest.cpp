@@ -227,8 +227,7 @@ TEST_F(BarInput, FilesDroppedOnAFilledSlotOpenWithItsProgram)
     EXPECT_TRUE(dragOnto(BarFrm->Button2, data));
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(exec.Calls[0].Dir, (FDir / "tools").string());
-    const TCommandWords words = SplitCommandLine(exec.Calls[0].CmdLine);
-    EXPECT_EQ(words.Words, (std::vector<std::string>{(FDir / "tools" / "viewer").string(), "--new",
+    EXPECT_EQ(exec.Calls[0].Words, (std::vector<std::string>{(FDir / "tools" / "viewer").string(), "--new",
                                                      (FDir / "a b.png").string(), (FDir / "it's.png").string(),
                                                      (FDir / "c.png").string()}));
     // A launch: the after-launch options apply.
