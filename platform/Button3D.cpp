@@ -3,6 +3,7 @@
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -14,6 +15,15 @@ public:
     TButton3D* Button = nullptr;
 
 protected:
+    // Enter presses a focused launch button as Space does.
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(Event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);

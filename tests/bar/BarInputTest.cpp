@@ -108,7 +108,7 @@ TEST_P(BarKeys, DigitLaunchesItsButtonOfTheShownSection)
         EXPECT_TRUE(exec.Calls.empty());
     } else {
         ASSERT_EQ(exec.Calls.size(), 1u);
-        EXPECT_EQ(exec.Calls[0].CmdLine, "prog" + std::to_string(c.slot));
+        EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{"prog" + std::to_string(c.slot)});
     }
     EXPECT_EQ(BarFrm->ComboBox1->ItemIndex(), 2);
     EXPECT_TRUE(FRec.Errors.empty());
@@ -150,9 +150,9 @@ TEST_F(BarInput, EnterAndSpaceLaunchTheFocusedButtonOnly)
     BarFrm->Button5->SetFocus();
     key(Qt::Key_Enter);
     ASSERT_EQ(exec.Calls.size(), 3u);
-    EXPECT_EQ(exec.Calls[0].CmdLine, "four");
-    EXPECT_EQ(exec.Calls[1].CmdLine, "four");
-    EXPECT_EQ(exec.Calls[2].CmdLine, "five");
+    EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{"four"});
+    EXPECT_EQ(exec.Calls[1].Words, std::vector<std::string>{"four"});
+    EXPECT_EQ(exec.Calls[2].Words, std::vector<std::string>{"five"});
 }
 
 TEST_F(BarInput, FocusedButtonShowsADottedMarkInsideItsFace)
@@ -374,5 +374,5 @@ TEST_F(BarInput, PressAndSmallMoveIsStillAClick)
     QTest::mouseMove(w, at + QPoint(QApplication::startDragDistance() / 2, 0));
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at + QPoint(QApplication::startDragDistance() / 2, 0));
     ASSERT_EQ(exec.Calls.size(), 1u);
-    EXPECT_EQ(exec.Calls[0].CmdLine, "one");
+    EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{"one"});
 }

@@ -26,6 +26,27 @@ bool waitForFile(const fs::path& p)
     return fs::exists(p);
 }
 
+// Processes whose parent is this process, zombies included.
+int childrenOfThisProcess()
+{
+    int n = 0;
+    const std::string me = std::to_string(getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile(e.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        n += ppid == me;
+    }
+    return n;
+}
+
 class DesktopLaunch : public BarTest {
 protected:
     void SetUp() override
@@ -195,9 +216,10 @@ TEST_F(DesktopLaunch, ProgramOfAnEntryIsDetachedWithOnlyStandardDescriptorsAndPl
     const std::vector<std::string> got = record(out);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], "fds 0 1 2");
-    EXPECT_NE(got[1], "ppid " + std::to_string(getpid()));
     EXPECT_NE(got[2], "sid " + std::to_string(getsid(0)));
     EXPECT_EQ(got[3], "SigBlk:\t0000000000000000");
     EXPECT_EQ(got[4], "SigIgn:\t0000000000000000");
     EXPECT_TRUE(FRec.Errors.empty());
+    // Once it has ended, the bar's event loop reaps it: no zombie stays.
+    EXPECT_TRUE(QTest::qWaitFor([] { return childrenOfThisProcess() == 0; }, 10000));
 }
