@@ -1,0 +1,60 @@
+// Loading, step by step: the text source. A file's text comes into one buffer
+// the store keeps (its lines stay there as views): a big file wholly in the
+// page cache is used in place under a lease (LeasedMap.h); any other file,
+// or one that cannot be leased, is read chunk by chunk, each chunk scanned
+// while it is still in the processor's cache.
+#pragma once
+
+#include "Classes.h"
+#include "UniqueFd.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace IniLoad {
+
+class TTextSource {
+public:
+    // Opens the file Name for loading. false: nothing to load (no such file,
+    // or a folder). Other errors: EInOutError.
+    bool Open(const std::string& Name);
+
+    // The size of a regular file, else 0.
+    size_t RegularSize() const noexcept { return FRegularSize; }
+
+    // Uses the file in place where it is big enough and a lease can be had
+    // (Mapped(): Data() and Length() hold the whole text), else makes the
+    // buffer that ReadAll fills.
+    void MapOrAllocate();
+    bool Mapped() const noexcept { return FMapped; }
+    char* Data() const noexcept { return FData; }
+    size_t Length() const noexcept { return FLength; }
+    // The buffer the text lies in; ReadAll replaces it by a bigger one when
+    // the file turns out longer than its size said.
+    const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+
+    // Scans the text read so far, from LineStart and ScanPos on up to End,
+    // moving both on; AtEof at the end of the file. true: the text ends here.
+    using TScan = std::function<bool(char*& LineStart, char*& ScanPos, char* End, bool AtEof)>;
+    // Reads the file to its end into the buffer, scanning each chunk as it
+    // comes. Read error: EInOutError, the lines read whole so far stay.
+    void ReadAll(const TScan& Scan);
+
+    // Closes the file. Error: EInOutError.
+    void Close();
+
+private:
+    void Grow(char*& LineStart, char*& ScanPos);
+
+    TUniqueFd FFile;
+    bool FRegular = false;
+    size_t FRegularSize = 0;
+    bool FMapped = false;
+    Classes::TTextBuffer FBuffer;
+    char* FData = nullptr;
+    size_t FLength = 0;
+    size_t FCapacity = 0;
+};
+
+} // namespace IniLoad
