@@ -103,7 +103,8 @@ void TBigIniFile::SetFileName(const std::string& aName)
 namespace {
 
 // The whole text of Source through Scanner: a big text used in place in
-// spans on several threads, or in one go; a text being read chunk by chunk.
+// spans on several threads, or in one go; a big text being read in spans on
+// several threads; any other text being read chunk by chunk.
 void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 {
     IniLoad::TSink main;
@@ -113,7 +114,7 @@ void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
         char* lineStart = Source.Data();
         char* scanPos = Source.Data();
         Scanner.Scan(main, lineStart, scanPos, Source.Data() + Source.Length(), true);
-    } else {
+    } else if (!Source.ReadInSpans(Scanner, main.current)) {
         Source.ReadAll([&](char*& lineStart, char*& scanPos, char* end, bool atEof) {
             return Scanner.Scan(main, lineStart, scanPos, end, atEof);
         });

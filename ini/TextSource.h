@@ -12,7 +12,11 @@
 #include <functional>
 #include <string>
 
+class TStringList;
+
 namespace IniLoad {
+
+class TLineScanner;
 
 class TTextSource {
 public:
@@ -33,6 +37,13 @@ public:
     // The buffer the text lies in; ReadAll replaces it by a bigger one when
     // the file turns out longer than its size said.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+
+    // A big regular file that was not mapped is read in spans on several
+    // threads at once, each span scanned as it comes (Spans.h); Last is the
+    // section the text ends in. false (a small file, a read error, a file
+    // that is not the size it said): nothing was added, and ReadAll reads the
+    // file instead, from its start.
+    bool ReadInSpans(TLineScanner& Scanner, TStringList*& Last);
 
     // Scans the text read so far, from LineStart and ScanPos on up to End,
     // moving both on; AtEof at the end of the file. true: the text ends here.

@@ -112,8 +112,9 @@ Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
 
 } // namespace
 
-// A big file is parsed in spans on several threads; a pipe, of unknown size,
-// is read in one go. Both must give the same store, wherever the spans are cut.
+// A big file is parsed in spans on several threads, in place or, while it is
+// open for writing elsewhere, read in spans; a pipe, of unknown size, is read
+// in one go. All must give the same store, wherever the spans are cut.
 TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
 {
     struct Case {
@@ -139,8 +140,13 @@ TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
         const Loaded read = LoadWith(fifo, c.flags, c.callback);
         writer.join();
         const Loaded spans = LoadWith(file, c.flags, c.callback);
+        const int other = ::open(file.c_str(), O_WRONLY); // no lease then
+        ASSERT_GE(other, 0);
+        const Loaded readInSpans = LoadWith(file, c.flags, c.callback);
+        ::close(other);
         EXPECT_GT(read.all.size(), 1000u);
         EXPECT_TRUE(spans == read);
+        EXPECT_TRUE(readInSpans == read);
     }
     std::signal(SIGPIPE, oldPipe);
 }
