@@ -4,16 +4,24 @@
 #include "UniqueFd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace AtomicFile {
 namespace {
+
+std::atomic<bool> UseUnnamed{true};
+
+constexpr size_t MaxBaseInName = 200; // of the target's name in a temporary's
 
 std::string DirName(const std::string& Path)
 {
@@ -23,6 +31,12 @@ std::string DirName(const std::string& Path)
     if (slash == 0)
         return "/";
     return Path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& Path)
+{
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
 // The file a write replaces: FileName itself, or the file its symbolic links
@@ -56,25 +70,69 @@ std::string ReplaceTarget(const std::string& FileName)
     return path; // a loop of links: the open below reports it
 }
 
-// A new file beside Target under a unique name; its name into Temp.
-int CreateTemporary(const std::string& Target, std::string& Temp)
+bool AllOf(std::string_view S, bool (*Pred)(char)) noexcept
+{
+    return !S.empty() && std::all_of(S.begin(), S.end(), Pred);
+}
+
+bool IsHex(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// A temporary of the file named Base: "." Base "." 8 hex digits ".tmp" (Base
+// cut to 200 bytes), as replacements name theirs; or Base ".new" pid "-" n,
+// as string lists saved theirs before.
+bool IsTemporaryOf(std::string_view Name, std::string_view Base) noexcept
+{
+    const std::string_view cut = Base.substr(0, MaxBaseInName);
+    if (Name.size() == cut.size() + 14 && Name[0] == '.' && Name.substr(1, cut.size()) == cut
+        && Name[cut.size() + 1] == '.' && Name.substr(Name.size() - 4) == ".tmp")
+        return AllOf(Name.substr(cut.size() + 2, 8), IsHex);
+    if (Name.size() > Base.size() + 4 && Name.substr(0, Base.size()) == Base
+        && Name.substr(Base.size(), 4) == ".new") {
+        const std::string_view rest = Name.substr(Base.size() + 4);
+        const size_t dash = rest.find('-');
+        return dash != std::string_view::npos && AllOf(rest.substr(0, dash), IsDigit)
+            && AllOf(rest.substr(dash + 1), IsDigit);
+    }
+    return false;
+}
+
+// Removes the temporary Path when no save holds it: its save was killed.
+void RemoveIfStale(const std::string& Path) noexcept
+{
+    TUniqueFd fd(::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {}, named {};
+    if (fd.Fd < 0 || ::fstat(fd.Fd, &held) != 0 || !S_ISREG(held.st_mode))
+        return;
+    if (::flock(fd.Fd, LOCK_EX | LOCK_NB) != 0)
+        return; // a save in progress
+    // Still the file opened, not one renamed into place meanwhile.
+    if (::lstat(Path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(Path.c_str());
+}
+
+// The temporaries that killed saves of Target left beside it.
+void RemoveStaleTemporaries(const std::string& Target) noexcept
+{
+    const std::string dir = DirName(Target);
+    const std::string base = BaseName(Target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d))
+        if (IsTemporaryOf(e->d_name, base))
+            RemoveIfStale(dir + "/" + e->d_name);
+    ::closedir(d);
+}
+
+// A fresh temporary's name beside Target.
+std::string TemporaryName(const std::string& Target, std::random_device& Random)
 {
     const size_t slash = Target.rfind('/');
-    const std::string base = slash == std::string::npos ? Target : Target.substr(slash + 1);
     const std::string dirPrefix = slash == std::string::npos ? std::string() : Target.substr(0, slash + 1);
-    std::random_device rd;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        Temp = dirPrefix + "." + base.substr(0, 200) + suffix;
-        fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        RaiseInOutError(errno);
-    return fd;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(Random()));
+    return dirPrefix + "." + BaseName(Target).substr(0, MaxBaseInName) + suffix;
 }
 
 // The old file's permissions, and its owner where we may give files away
@@ -99,12 +157,112 @@ void SyncFolder(const std::string& Path) noexcept
 
 } // namespace
 
-TWriter::TWriter(int Fd, size_t Size)
-    : FFd(Fd), FSize(std::max<size_t>(1, std::min(Size, MaxBufferSize))), FBuf(new char[FSize])
+void SetUseUnnamedFiles(bool aValue) noexcept
 {
+    UseUnnamed = aValue;
 }
 
-void TWriter::Flush()
+TReplacement::TReplacement(const std::string& FileName, size_t BufferSize)
+    : FTarget(ReplaceTarget(FileName)), FSize(std::max<size_t>(1, std::min(BufferSize, MaxBufferSize)))
+{
+    struct stat old {};
+    const bool replacing = ::stat(FTarget.c_str(), &old) == 0;
+    // A file we may not write stays as it is, as if it were opened for
+    // writing in place, although the new file would only replace it.
+    if (replacing && ::access(FTarget.c_str(), W_OK) != 0)
+        RaiseInOutError(errno);
+    RemoveStaleTemporaries(FTarget);
+    if (UseUnnamed)
+        CreateUnnamed();
+    if (FFd < 0)
+        CreateNamed();
+    try {
+        if (replacing)
+            KeepAttributes(FFd, old);
+        FBuf.reset(new char[FSize]);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+TReplacement::~TReplacement()
+{
+    Discard();
+}
+
+void TReplacement::Discard() noexcept
+{
+    if (!FTemp.empty())
+        ::unlink(FTemp.c_str());
+    FTemp.clear();
+    if (FFd >= 0)
+        ::close(std::exchange(FFd, -1));
+}
+
+// An unnamed file in the target's folder, or none (FFd stays -1) where the
+// file system has none: the named way then reports any other error.
+void TReplacement::CreateUnnamed()
+{
+#ifdef O_TMPFILE
+    FFd = ::open(DirName(FTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (FFd < 0)
+        return;
+    FUnnamed = true;
+    // Held while the save runs, so the name it gets later is never taken
+    // for a stale one.
+    (void)::flock(FFd, LOCK_EX);
+#endif
+}
+
+// A new file under a temporary name, locked before any other save could take
+// it for stale; a name in use is skipped. Error: EInOutError.
+void TReplacement::CreateNamed()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = TemporaryName(FTarget, random);
+        TUniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.Fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            RaiseInOutError(errno);
+        }
+        // Another save that opened it before the lock may have removed it.
+        // (Where no lock can be had, no other save can take it for stale.)
+        (void)::flock(fd.Fd, LOCK_EX);
+        struct stat st {};
+        if (::fstat(fd.Fd, &st) != 0 || st.st_nlink > 0) {
+            FTemp = temp;
+            FFd = std::exchange(fd.Fd, -1);
+            return;
+        }
+    }
+    RaiseInOutError(EEXIST);
+}
+
+// The complete unnamed file gets its temporary name; a name in use is
+// skipped. Error: EInOutError.
+void TReplacement::LinkUnnamed()
+{
+    std::random_device random;
+    const std::string self = "/proc/self/fd/" + std::to_string(FFd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = TemporaryName(FTarget, random);
+        int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT) // no /proc: the caller may have the right to name it directly
+            rc = ::linkat(FFd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+        if (rc == 0) {
+            FTemp = temp;
+            return;
+        }
+        if (errno != EEXIST)
+            RaiseInOutError(errno);
+    }
+    RaiseInOutError(EEXIST);
+}
+
+void TReplacement::Flush()
 {
     const char* p = FBuf.get();
     size_t left = FUsed;
@@ -121,35 +279,23 @@ void TWriter::Flush()
     FUsed = 0;
 }
 
-void Replace(const std::string& FileName, size_t BufferSize, const std::function<void(TWriter&)>& Write)
+void TReplacement::Commit()
 {
-    const std::string target = ReplaceTarget(FileName);
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    // A file we may not write stays as it is, as if it were opened for
-    // writing in place, although the new file would only replace it.
-    if (replacing && ::access(target.c_str(), W_OK) != 0)
+    Flush();
+    if (::fsync(FFd) != 0)
         RaiseInOutError(errno);
-
-    std::string temp;
-    TUniqueFd file(CreateTemporary(target, temp));
-    try {
-        if (replacing)
-            KeepAttributes(file.Fd, old);
-        TWriter out(file.Fd, BufferSize);
-        Write(out);
-        out.Flush();
-        if (::fsync(file.Fd) != 0)
-            RaiseInOutError(errno);
-        if (const int err = file.Close())
-            RaiseInOutError(err);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            RaiseInOutError(errno);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    SyncFolder(target);
+    if (FUnnamed)
+        LinkUnnamed();
+    // Closed before it replaces the old file, so that a failing close still
+    // leaves the old one; the lock stays with a second descriptor until the
+    // rename, so the temporary is never taken for stale before it.
+    TUniqueFd lock(::dup(FFd));
+    if (::close(std::exchange(FFd, -1)) != 0)
+        RaiseInOutError(errno);
+    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0)
+        RaiseInOutError(errno);
+    FTemp.clear(); // the new file is the target now
+    SyncFolder(FTarget);
 }
 
 } // namespace AtomicFile

@@ -22,6 +22,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 using IniLine::Cut255;
@@ -132,13 +133,23 @@ void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 void TBigIniFile::AppendFromFile(const std::string& aName)
 {
     FPrevSectionIndex = 0;
+    try {
+        LoadFile(aName);
+    } catch (const std::bad_alloc&) {
+        // Told like any other load error; what was read whole stays.
+        throw EInOutError(ENOMEM, "Not enough memory to load the file");
+    }
+}
+
+void TBigIniFile::LoadFile(const std::string& aName)
+{
     IniLoad::TTextSource source;
     if (!source.Open(aName))
-        return; // no such file, or a folder: nothing to add
+        return; // no such file: nothing to add
     source.MapOrAllocate();
     // Room for a section per KiB up front spares most of the index's growth
     // (a few per cent of the file's size at most).
-    FSectionList->KeepIndex(source.RegularSize() / 1024);
+    FSectionList->KeepIndex(source.Size() / 1024);
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,
                                     FFlagTrimRight, FFlagFilterOutInvalid};
     // With a callback, the callback decides about duplicates afterwards.
@@ -421,7 +432,7 @@ size_t WrittenSize(const TSectionList& Sections, size_t Limit)
 
 // The written layout: each section with lines as its header, its lines and
 // one empty line, every line ended by CR LF.
-void WriteSections(const TSectionList& Sections, AtomicFile::TWriter& Out)
+void WriteSections(const TSectionList& Sections, AtomicFile::TReplacement& Out)
 {
     for (int i = 0, n = Sections.Count(); i < n; ++i) {
         TStringList* lines = Sections.GetSectionItems(i);
@@ -450,9 +461,9 @@ void TBigIniFile::FlushFile()
         return;
     if (!FFileName.empty()) {
         // The buffer need not be bigger than the file.
-        const TSectionList& sections = *FSectionList;
-        AtomicFile::Replace(FFileName, WrittenSize(sections, AtomicFile::MaxBufferSize),
-                            [&sections](AtomicFile::TWriter& out) { WriteSections(sections, out); });
+        AtomicFile::TReplacement file(FFileName, WrittenSize(*FSectionList, AtomicFile::MaxBufferSize));
+        WriteSections(*FSectionList, file);
+        file.Commit();
     }
     FHasChanged = false;
 }

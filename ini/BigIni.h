@@ -237,9 +237,13 @@ public:
     // with the current load flags; then removes duplicate sections (the
     // earlier survives unless the callback decides otherwise) and, when it
     // removed any, sets FHasChanged. Without a callback a section whose name
-    // is held already is dropped as soon as its header is read. Missing file
-    // (or a folder): nothing. I/O error: EInOutError; the sections and lines
-    // read whole stay, duplicates kept for the callback are not removed.
+    // is held already is dropped as soon as its header is read. Only a
+    // regular file is read, up to the size it had when opened. Missing file:
+    // nothing. A folder: EInOutError EISDIR; a FIFO, a device or other
+    // special file: EInOutError EINVAL, never opened. I/O error: EInOutError;
+    // no memory for the text: EInOutError ENOMEM "Not enough memory to load
+    // the file". After an error the sections and lines read whole stay,
+    // duplicates kept for the callback are not removed.
     virtual void AppendFromFile(const std::string& aName);
 
     // Frees the store's contents: flushes unsaved changes, then clears the
@@ -292,6 +296,7 @@ private:
     int FindItemIndex(const std::string& aSection, const std::string& aKey, bool CreateNew,
                       TStringList*& FoundStringList);
     void ClearSectionList();
+    void LoadFile(const std::string& aName);
 
     // Serves ReadString outside a run of reads in one section.
     std::unique_ptr<TReadCache> FReadCache;

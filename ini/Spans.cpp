@@ -213,8 +213,7 @@ bool ScanJoint(TLineScanner& Scanner, char* From, char* To, TStringList*& Into)
 
 } // namespace
 
-bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TReadAt& Read,
-                        const std::function<bool()>& Complete, TStringList*& Last)
+bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TReadAt& Read, TStringList*& Last)
 {
     const size_t threads = SpanCount(Size);
     // A few spans a thread, so that a thread whose pages come dear (fresh
@@ -258,7 +257,7 @@ bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TR
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);
-    if (failed || !Complete())
+    if (failed)
         return false;
 
     TStringList* into = nullptr; // the section the next lines belong to

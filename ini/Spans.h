@@ -30,13 +30,11 @@ using TReadAt = std::function<bool(size_t Thread, char* At, size_t Length)>;
 // Reads the Size bytes at Data (inside Scanner.Buffer()) with Read, in spans
 // on SpanCount(Size) threads, each scanning what it has read while it is
 // still in the processor's cache. Each thread reads a stretch of the text in
-// order, then helps with the others' spans left; then, if every read succeeded and
-// Complete() agrees, merges the spans' sections into Scanner.Sections() as
-// ScanInSpans does and returns true with Last the section the text ends in.
-// false: nothing was added. Error: the first span's exception, after every
-// thread ended.
-bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TReadAt& Read,
-                        const std::function<bool()>& Complete, TStringList*& Last);
+// order, then helps with the others' spans left. If every read succeeded,
+// merges the spans' sections into Scanner.Sections() as ScanInSpans does and
+// returns true with Last the section the text ends in; false: nothing was
+// added. Error: the first span's exception, after every thread ended.
+bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TReadAt& Read, TStringList*& Last);
 
 // Scans the Size bytes at Data (inside Scanner.Buffer()) in spans and merges
 // their sections into Scanner.Sections(); returns the section the text ends

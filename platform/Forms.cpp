@@ -17,7 +17,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QKeyEvent>
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -241,7 +241,10 @@ void TForm::Hide()
 
 void TForm::PressEnter()
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
+    // Only a push button takes Enter for itself; a check box, a notebook tab
+    // or a tool button leaves it to the default button (Space still works
+    // them).
+    if (auto* b = qobject_cast<QPushButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
         b->click();
         return;
     }
@@ -482,9 +485,9 @@ void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindo
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 
-void TApplication::AddForm(TForm* Form, std::function<void()> ClearRef)
+void TApplication::AddForm(TForm* Form)
 {
-    FForms.push_back({Form, std::move(ClearRef)});
+    FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
 }
@@ -506,13 +509,12 @@ void TApplication::Terminate()
 void TApplication::DestroyForms()
 {
     while (!FForms.empty()) {
-        FormEntry e = std::move(FForms.back());
-        e.Form->DoDestroy();
+        TForm* form = FForms.back();
+        form->DoDestroy();
         FForms.pop_back();
-        if (FMainForm == e.Form)
+        if (FMainForm == form)
             FMainForm = nullptr;
-        delete e.Form;
-        e.ClearRef();
+        delete form;
     }
 }
 

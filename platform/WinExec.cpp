@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,11 +93,20 @@ void closeDescriptorsExcept(int keep, int maxFd)
     closeRange(static_cast<unsigned>(keep) + 1, ~0U);
 }
 
-[[noreturn]] void reportAndExit(int fd, int err)
+// What a child that could not start the program reports: where it failed and
+// the errno.
+enum class TStage : int { Exec, Chdir, Fork };
+struct TReport {
+    TStage Stage;
+    int Err;
+};
+
+[[noreturn]] void reportAndExit(int fd, TStage stage, int err)
 {
+    const TReport r{stage, err};
     ssize_t n;
     do
-        n = write(fd, &err, sizeof err);
+        n = write(fd, &r, sizeof r);
     while (n < 0 && errno == EINTR);
     _exit(127);
 }
@@ -105,7 +115,7 @@ void closeDescriptorsExcept(int keep, int maxFd)
 // of each candidate as the shell's search does it; reports errno on failure.
 // It shares the intermediate child's memory until the exec (vfork), so the
 // handlers are reset before any signal is let through.
-[[noreturn]] void execProgram(int reportFd, const std::vector<std::string>& candidates,
+[[noreturn]] void execProgram(int reportFd, const char* dir, const std::vector<std::string>& candidates,
                               char* const* argv)
 {
     // The bound is read here, after the vfork, so no local of the parent's
@@ -123,6 +133,8 @@ void closeDescriptorsExcept(int keep, int maxFd)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     closeDescriptorsExcept(reportFd, maxFd);
+    if (*dir && chdir(dir) != 0)
+        reportAndExit(reportFd, TStage::Chdir, errno);
 
     int err = ENOENT;
     bool denied = false;
@@ -138,7 +150,54 @@ void closeDescriptorsExcept(int keep, int maxFd)
     if (denied && (err == ENOENT || err == ENOTDIR || err == ESTALE || err == ENODEV
                    || err == ETIMEDOUT))
         err = EACCES;
-    reportAndExit(reportFd, err);
+    reportAndExit(reportFd, TStage::Exec, err);
+}
+
+// The plain words for why a program could not start.
+std::string reasonFor(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return "no such program";
+    case ENOTDIR:
+        return "a part of its path is not a folder";
+    case EISDIR:
+        return "it is a folder, not a program";
+    case EACCES:
+    case EPERM:
+        return "it is not executable";
+    case ENOEXEC:
+    case ELIBBAD:
+    case EINVAL:
+        return "it is not a program this system can run";
+    case ELOOP:
+        return "its path loops";
+    case ENAMETOOLONG:
+        return "its name is too long";
+    case ETXTBSY:
+        return "it is being written";
+    case E2BIG:
+        return "its arguments are too long";
+    default:
+        return std::string("out of resources (") + std::strerror(err) + ")";
+    }
+}
+
+// A failed start's result. A folder given as the program fails as "not
+// executable" (EACCES); it is told apart here, after the fact, from a file
+// without the execute permission.
+TStartResult failure(const std::string& program, const std::string& dir, TStage stage, int err,
+                     const std::string& resolved = {})
+{
+    struct stat st {};
+    if (stage == TStage::Exec && err == EACCES && resolved.find('/') != std::string::npos
+        && stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        err = EISDIR;
+    std::string why = reasonFor(err);
+    if (stage == TStage::Chdir)
+        why = "its start folder \"" + dir + "\" cannot be entered ("
+            + (err == ENOENT ? std::string("it does not exist") : std::string(std::strerror(err))) + ")";
+    return {err, "Cannot start \"" + program + "\": " + why};
 }
 
 } // namespace
@@ -221,41 +280,62 @@ TCommandWords SplitCommandLine(const std::string& CmdLine)
     return out;
 }
 
-int WinExec(const std::string& CmdLine, int CmdShow)
+std::string ResolveProgramWord(const std::string& Program)
 {
-    if (activeRecorder) {
-        char* cwd = getcwd(nullptr, 0);
-        activeRecorder->Calls.push_back({CmdLine, CmdShow, cwd ? cwd : ""});
-        std::free(cwd);
-        return activeRecorder->Result;
-    }
+    if (Program.empty() || Program.front() == '/' || Program.find('/') == std::string::npos)
+        return Program;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return Program;
+    std::string out = cwd;
+    std::free(cwd);
+    if (out.back() != '/')
+        out += '/';
+    return out + Program;
+}
 
-    TCommandWords split = SplitCommandLine(CmdLine);
-    if (!split.Balanced || split.Words.empty())
-        return fileNotFound;
+TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir)
+{
+    const std::string program = Words.empty() ? std::string() : Words.front();
+    if (activeRecorder) {
+        std::string dir = Dir;
+        if (dir.empty()) {
+            char* cwd = getcwd(nullptr, 0);
+            dir = cwd ? cwd : "";
+            std::free(cwd);
+        }
+        activeRecorder->Calls.push_back({"", 0, Words, dir});
+        if (activeRecorder->Error != 0)
+            return failure(program, Dir, TStage::Exec, activeRecorder->Error);
+        return {};
+    }
+    if (program.empty())
+        return failure(program, Dir, TStage::Exec, ENOENT);
 
     // Everything the children need is made here: between fork and exec a
     // process with threads may only make system calls.
-    const std::vector<std::string> candidates = candidatesFor(split.Words.front());
-    if (candidates.empty())
-        return fileNotFound;
+    std::vector<std::string> words = Words;
+    words.front() = ResolveProgramWord(program);
+    const std::vector<std::string> candidates = candidatesFor(words.front());
     std::vector<char*> argv;
-    argv.reserve(split.Words.size() + 1);
-    for (std::string& w : split.Words)
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    const char* dir = Dir.c_str();
 
-    // The pipe closes on exec: end of file means the program runs, an errno
+    // The pipe closes on exec: end of file means the program runs, a report
     // on it means it did not start.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        return outOfResources;
+        return failure(program, Dir, TStage::Fork, errno);
 
     pid_t child = fork();
     if (child < 0) {
+        const int err = errno;
         close(report[0]);
         close(report[1]);
-        return outOfResources;
+        return failure(program, Dir, TStage::Fork, err);
     }
     if (child == 0) {
         // The intermediate child: a session of its own, the grandchild, then
@@ -271,9 +351,9 @@ int WinExec(const std::string& CmdLine, int CmdShow)
         sigprocmask(SIG_SETMASK, &all, nullptr);
         pid_t grandchild = vfork();
         if (grandchild < 0)
-            reportAndExit(report[1], errno);
+            reportAndExit(report[1], TStage::Fork, errno);
         if (grandchild == 0)
-            execProgram(report[1], candidates, argv.data());
+            execProgram(report[1], dir, candidates, argv.data());
         _exit(0);
     }
 
@@ -281,17 +361,33 @@ int WinExec(const std::string& CmdLine, int CmdShow)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    int err = 0;
+    TReport r{};
     ssize_t got;
     do
-        got = read(report[0], &err, sizeof err);
+        got = read(report[0], &r, sizeof r);
     while (got < 0 && errno == EINTR);
+    const int readErr = errno;
     close(report[0]);
     if (got < 0)
-        return outOfResources;
+        return failure(program, Dir, TStage::Fork, readErr);
     if (got == 0)
-        return startedOk;
-    return codeForErrno(err);
+        return {};
+    return failure(program, Dir, r.Stage, r.Err, words.front());
+}
+
+int WinExec(const std::string& CmdLine, int CmdShow)
+{
+    TCommandWords split = SplitCommandLine(CmdLine);
+    if (activeRecorder) {
+        const TStartResult r = StartDetached(split.Words, "");
+        activeRecorder->Calls.back().CmdLine = CmdLine;
+        activeRecorder->Calls.back().CmdShow = CmdShow;
+        return r ? startedOk : codeForErrno(r.Error);
+    }
+    if (!split.Balanced || split.Words.empty())
+        return fileNotFound;
+    const TStartResult r = StartDetached(split.Words, "");
+    return r ? startedOk : codeForErrno(r.Error);
 }
 
 void ChDir(const std::string& Dir)

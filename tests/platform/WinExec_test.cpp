@@ -373,17 +373,66 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
     }
 }
 
+TEST_F(WinExecTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
+{
+    fs::current_path(root);
+    // The relative program word is taken from the current directory, not
+    // from the start folder; the words go through as they are.
+    const TStartResult r = StartDetached({"bin/rec.sh", (root / "record").string(), "'a b'", "$x"},
+                                         (root / "work dir").string());
+    EXPECT_TRUE(r) << r.Message;
+    EXPECT_EQ(fs::current_path(), root);
+    ASSERT_TRUE(waitForFile(root / "record"));
+    EXPECT_EQ(lines(readFile(root / "record")),
+              (std::vector<std::string>{(root / "work dir").string(), "['a b']", "[$x]"}));
+}
+
+TEST_F(WinExecTest, StartDetachedSaysWhyItCannotStart)
+{
+    fs::current_path(root);
+    const std::string rec = (root / "bin" / "rec.sh").string();
+    struct {
+        std::vector<std::string> words;
+        std::string dir;
+        int error;
+        std::string message;
+    } const cases[] = {
+        {{}, "", ENOENT, R"(Cannot start "": no such program)"},
+        {{"", "x"}, "", ENOENT, R"(Cannot start "": no such program)"},
+        {{"tovra-no-such-program-anywhere"}, "", ENOENT,
+         R"(Cannot start "tovra-no-such-program-anywhere": no such program)"},
+        {{"bin"}, "", ENOENT, R"(Cannot start "bin": no such program)"},
+        {{"./bin"}, "", EISDIR, R"(Cannot start "./bin": it is a folder, not a program)"},
+        {{rec + "/x"}, "", ENOTDIR, "Cannot start \"" + rec + "/x\": a part of its path is not a folder"},
+        {{rec}, (root / "gone").string(), ENOENT,
+         "Cannot start \"" + rec + "\": its start folder \"" + (root / "gone").string()
+             + "\" cannot be entered (it does not exist)"},
+    };
+    for (const auto& c : cases) {
+        const TStartResult r = StartDetached(c.words, c.dir);
+        EXPECT_EQ(r.Error, c.error) << c.message;
+        EXPECT_EQ(r.Message, c.message);
+    }
+    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+}
+
 TEST_F(WinExecTest, RecorderStartsNothingAndKeepsTheCall)
 {
     fs::current_path(root / "other");
     {
         TWinExecRecorder recorder;
-        recorder.Result = 2;
+        recorder.Error = ENOENT;
         EXPECT_EQ(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 2);
-        ASSERT_EQ(recorder.Calls.size(), 1u);
+        recorder.Error = 0;
+        EXPECT_TRUE(StartDetached({"prog", "a b"}, "/tmp"));
+        ASSERT_EQ(recorder.Calls.size(), 2u);
         EXPECT_EQ(recorder.Calls[0].CmdLine, q(root / "bin" / "rec.sh") + " " + q(root / "record"));
         EXPECT_EQ(recorder.Calls[0].CmdShow, 5);
+        EXPECT_EQ(recorder.Calls[0].Words,
+                  (std::vector<std::string>{(root / "bin" / "rec.sh").string(), (root / "record").string()}));
         EXPECT_EQ(recorder.Calls[0].Dir, (root / "other").string());
+        EXPECT_EQ(recorder.Calls[1].Words, (std::vector<std::string>{"prog", "a b"}));
+        EXPECT_EQ(recorder.Calls[1].Dir, "/tmp");
     }
     // Once the recorder is gone the same call starts the program.
     EXPECT_GE(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 32);
