@@ -82,6 +82,7 @@ private:
     void Exit1Click(TObject* Sender);
     void ButtonAllClick(TObject* Sender);
 
-    // Loads the toggle glyph: the text of EditDir followed by Name.
+    // Loads the toggle glyph: the text of EditDir (empty: the program
+    // folder) followed by Name.
     void LoadToggleGlyph(const std::string& Name);
 };
