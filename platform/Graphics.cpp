@@ -1,7 +1,9 @@
 #include "platform/Graphics.h"
 
+#include "platform/Classes.h"
 #include "platform/QtText.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <array>
+#include <cerrno>
+#include <new>
 #include <cmath>
 
 namespace {
@@ -53,13 +57,28 @@ QString Substitute(const std::string& Name)
 }
 
 // Reads a picture file into Image; the messages are those of the run time.
+// A file on disk must be a regular file of at most MaxPictureFile bytes
+// (ReadRegularFile); a picture built into the program (":/...") is read as
+// it is.
 QImage ReadPicture(const std::string& FileName, const char* Format)
 {
-    const QString name = QStr(FileName);
-    QFile file(name);
-    if (FileName.empty() || !file.open(QIODevice::ReadOnly) || QFileInfo(name).isDir())
-        throw EFOpenError(ExpandFileName(FileName));
-    QImageReader reader(&file, Format);
+    QByteArray bytes;
+    if (FileName.starts_with(":/")) {
+        QFile file(QStr(FileName));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(FileName);
+        bytes = file.readAll();
+    } else {
+        const std::string data = ReadRegularFile(FileName, MaxPictureFile);
+        try {
+            bytes = QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+        } catch (const std::bad_alloc&) {
+            RaiseInOutError(ENOMEM);
+        }
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Format);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(Format && std::string(Format) == "BMP" ? "Bitmap image is not valid"
