@@ -43,17 +43,31 @@ constexpr std::array<TColor, 21> SystemColors = {
     0xFFFFFF, // 20 button highlight
 };
 
-// Faces the windows name, and the installed faces drawn for them.
-QString Substitute(const std::string& Name)
+// Faces the windows name, and the installed faces drawn for them, with the
+// scale of the character height that keeps every label, check box and
+// button text of the windows inside the box the design gave it. The bitmap
+// faces "MS Serif" and "MS Sans Serif" are narrower and shorter than any
+// outline face of the same character height; "Nimbus Roman" has the
+// advances of "Times New Roman" but taller lines.
+struct TSubstitute {
+    QString Face;
+    double Scale;
+};
+
+TSubstitute Substitute(const std::string& Name)
 {
     QString n = QStr(Name);
     if (n.startsWith("cf_"))
         n = n.mid(3).trimmed();
-    if (n == "MS Serif" || n == "Times New Roman")
-        return "Nimbus Roman";
-    if (n == "MS Sans Serif" || n == "System" || n == "Arial")
-        return "Nimbus Sans";
-    return n;
+    if (n == "MS Serif")
+        return {"Nimbus Roman", 0.85};
+    if (n == "MS Sans Serif" || n == "System")
+        return {"Nimbus Sans", 0.85};
+    if (n == "Times New Roman")
+        return {"Nimbus Roman", 0.92};
+    if (n == "Arial")
+        return {"Nimbus Sans", 1.0};
+    return {n, 1.0};
 }
 
 // Reads a picture file into Image; the messages are those of the run time.
@@ -166,10 +180,11 @@ void TFont::Changed()
 
 QFont TFont::ToQFont() const
 {
-    QFont f(Substitute(FData.Name));
+    const TSubstitute face = Substitute(FData.Name);
+    QFont f(face.Face);
     // A positive height includes the internal leading; draw both as the
     // character's pixel height.
-    f.setPixelSize(std::max(1, std::abs(FData.Height)));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::abs(FData.Height) * face.Scale))));
     f.setBold(FData.Style & fsBold);
     f.setItalic(FData.Style & fsItalic);
     f.setUnderline(FData.Style & fsUnderline);

@@ -549,6 +549,27 @@ TEST_F(LayerTest, AlignedChildrenFollowAClientResizedFromOutside)
     EXPECT_EQ(form.Widget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
 }
 
+TEST_F(LayerTest, FormsShownWhileTheMainFormStaysOnTopStayOnTopToo)
+{
+    struct TPlain : TForm {
+        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+    };
+    TPlain* main = nullptr;
+    TPlain* other = nullptr;
+    FApp->CreateForm(main);
+    FApp->CreateForm(other);
+    main->SetFormStyle(fsStayOnTop);
+    main->Show();
+    other->Show();
+    EXPECT_TRUE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(other->FormStyle(), fsNormal);
+    other->Hide();
+    main->SetFormStyle(fsNormal);
+    other->Show();
+    EXPECT_FALSE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    FApp->DestroyForms();
+}
+
 TEST_F(LayerTest, StayOnTopKeepsTheOtherFlagsAndAShownWindowInPlace)
 {
     TForm form(*FApp, "Form");
