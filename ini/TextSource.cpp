@@ -1,6 +1,7 @@
 #include "TextSource.h"
 
 #include "LeasedMap.h"
+#include "Spans.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 // A file this big is used in place (LeasedMap.h); smaller ones are read.
 // The fuzzing build lowers it so that its short inputs take both ways.
@@ -54,66 +57,102 @@ Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
     return Classes::TTextBuffer(Data);
 }
 
+// A folder: EInOutError EISDIR; anything else but a regular file (a FIFO, a
+// device, a socket): EInOutError EINVAL.
+void CheckRegular(const struct stat& St)
+{
+    if (S_ISDIR(St.st_mode))
+        RaiseInOutError(EISDIR);
+    if (!S_ISREG(St.st_mode))
+        RaiseInOutError(EINVAL);
+}
+
 } // namespace
 
+// Only a regular file is read: a folder, a FIFO or a device named as the file
+// is refused before it is opened (opening a FIFO waits for a writer, a
+// device may act on being opened, and either may never end), and checked
+// again on the descriptor, opened without waiting, in case the name changed
+// meanwhile.
 bool TTextSource::Open(const std::string& Name)
 {
-    FFile.Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FFile.Fd < 0) {
+    struct stat named {};
+    if (::stat(Name.c_str(), &named) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false; // no such file: nothing to add
+        RaiseInOutError(errno);
+    }
+    CheckRegular(named);
+    FFile.Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (FFile.Fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
         RaiseInOutError(errno);
     }
     struct stat st {};
     if (::fstat(FFile.Fd, &st) != 0)
         RaiseInOutError(errno);
-    if (S_ISDIR(st.st_mode))
-        return false; // a folder is no file
-    FRegular = S_ISREG(st.st_mode);
-    FRegularSize = FRegular ? static_cast<size_t>(st.st_size) : 0;
+    CheckRegular(st);
+    FSize = static_cast<size_t>(st.st_size);
     return true;
 }
 
 void TTextSource::MapOrAllocate()
 {
-    FMapped = FRegular && FRegularSize >= MapMinSize && (FBuffer = LeasedMap::Map(FFile.Fd, FRegularSize, FData));
+    FMapped = FSize >= MapMinSize && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData));
     if (FMapped) {
-        FLength = FRegularSize;
+        FLength = FSize;
         return;
     }
-    // A regular file's size is known; anything else, or a file that grows
-    // meanwhile, continues in a bigger buffer.
-    FCapacity = FRegularSize > 0 ? FRegularSize + 1 : 65536;
-    FBuffer = NewTextBuffer(FCapacity, FData);
+    FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
     FLength = 0;
 }
 
-// Full before the end: goes on in a bigger buffer with the line being read;
-// lines taken so far keep the old one alive.
-void TTextSource::Grow(char*& LineStart, char*& ScanPos)
+// The fresh pages of the buffer are faulted in and zeroed by the kernel as
+// the read copies into them, which took most of a single reader's time; read
+// on several threads at once, they are filled side by side.
+bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
 {
-    const size_t keep = static_cast<size_t>(FData + FLength - LineStart);
-    const size_t scanned = static_cast<size_t>(ScanPos - LineStart);
-    const size_t bigger = std::max(FCapacity * 2, keep + ReadChunk);
-    char* grown = nullptr;
-    Classes::TTextBuffer next = NewTextBuffer(bigger, grown);
-    std::memcpy(grown, LineStart, keep);
-    FBuffer = std::move(next);
-    FData = grown;
-    FCapacity = bigger;
-    FLength = keep;
-    LineStart = FData;
-    ScanPos = FData + scanned;
+    if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
+        return false;
+    const size_t size = FSize;
+    const int fd = FFile.Fd;
+    char* const data = FData;
+    // Each thread reads through a descriptor of its own, opened anew on the
+    // same file, so that the kernel reads ahead for each one's stretch
+    // (through one shared descriptor it took them for random reads).
+    const size_t threads = SpanCount(size);
+    std::vector<TUniqueFd> own(threads);
+    for (size_t t = 1; t < threads; ++t)
+        own[t].Fd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    auto readAt = [&](size_t Thread, char* At, size_t Length) {
+        const int from = Thread < threads && own[Thread].Fd >= 0 ? own[Thread].Fd : fd;
+        while (Length > 0) {
+            const ssize_t got = ::pread(from, At, Length, static_cast<off_t>(At - data));
+            if (got > 0) {
+                At += got;
+                Length -= static_cast<size_t>(got);
+            } else if (got == 0 || errno != EINTR) {
+                return false; // an error, or the file ends early
+            }
+        }
+        return true;
+    };
+    // pread moves no file position: should this fail, ReadAll starts at 0.
+    if (!ReadAndScanInSpans(Scanner, data, size, readAt, Last))
+        return false;
+    FLength = size;
+    return true;
 }
 
+// Reads no more than the size the file had when it was opened, so a file
+// that grows meanwhile cannot make the load endless.
 void TTextSource::ReadAll(const TScan& Scan)
 {
     char* lineStart = FData; // first byte of the line being read
     char* scanPos = FData;   // where the search for its end goes on
-    for (;;) {
-        if (FLength == FCapacity)
-            Grow(lineStart, scanPos);
-        const ssize_t got = ::read(FFile.Fd, FData + FLength, std::min(ReadChunk, FCapacity - FLength));
+    while (FLength < FSize) {
+        const ssize_t got = ::read(FFile.Fd, FData + FLength, std::min(ReadChunk, FSize - FLength));
         if (got > 0) {
             FLength += static_cast<size_t>(got);
             if (Scan(lineStart, scanPos, FData + FLength, false))
@@ -121,7 +160,7 @@ void TTextSource::ReadAll(const TScan& Scan)
             continue;
         }
         if (got == 0)
-            break;
+            break; // cut short meanwhile
         if (errno == EINTR)
             continue;
         RaiseInOutError(errno); // the lines read whole so far stay

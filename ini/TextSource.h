@@ -1,8 +1,8 @@
 // Loading, step by step: the text source. A file's text comes into one buffer
 // the store keeps (its lines stay there as views): a big file wholly in the
-// page cache is used in place under a lease (LeasedMap.h); any other file,
-// or one that cannot be leased, is read chunk by chunk, each chunk scanned
-// while it is still in the processor's cache.
+// page cache is used in place under a lease (LeasedMap.h); any other big
+// file is read in spans on several threads, and a small one chunk by chunk,
+// each chunk scanned while it is still in the processor's cache.
 #pragma once
 
 #include "Classes.h"
@@ -12,16 +12,21 @@
 #include <functional>
 #include <string>
 
+class TStringList;
+
 namespace IniLoad {
+
+class TLineScanner;
 
 class TTextSource {
 public:
-    // Opens the file Name for loading. false: nothing to load (no such file,
-    // or a folder). Other errors: EInOutError.
+    // Opens the file Name for loading. false: nothing to load (no such
+    // file). A folder: EInOutError EISDIR; a FIFO, a device or anything else
+    // that is no regular file: EInOutError EINVAL; other errors: EInOutError.
     bool Open(const std::string& Name);
 
-    // The size of a regular file, else 0.
-    size_t RegularSize() const noexcept { return FRegularSize; }
+    // The file's size when it was opened.
+    size_t Size() const noexcept { return FSize; }
 
     // Uses the file in place where it is big enough and a lease can be had
     // (Mapped(): Data() and Length() hold the whole text), else makes the
@@ -30,31 +35,34 @@ public:
     bool Mapped() const noexcept { return FMapped; }
     char* Data() const noexcept { return FData; }
     size_t Length() const noexcept { return FLength; }
-    // The buffer the text lies in; ReadAll replaces it by a bigger one when
-    // the file turns out longer than its size said.
+    // The buffer the text lies in.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+
+    // A big file that was not mapped is read in spans on several threads at
+    // once, up to its size when opened, each span scanned as it comes
+    // (Spans.h); Last is the section the text ends in. false (a small file,
+    // a read error, a file cut short meanwhile): nothing was added, and
+    // ReadAll reads the file instead, from its start.
+    bool ReadInSpans(TLineScanner& Scanner, TStringList*& Last);
 
     // Scans the text read so far, from LineStart and ScanPos on up to End,
     // moving both on; AtEof at the end of the file. true: the text ends here.
     using TScan = std::function<bool(char*& LineStart, char*& ScanPos, char* End, bool AtEof)>;
-    // Reads the file to its end into the buffer, scanning each chunk as it
-    // comes. Read error: EInOutError, the lines read whole so far stay.
+    // Reads the file into the buffer, up to its end or its size when opened,
+    // scanning each chunk as it comes. Read error: EInOutError, the lines
+    // read whole so far stay.
     void ReadAll(const TScan& Scan);
 
     // Closes the file. Error: EInOutError.
     void Close();
 
 private:
-    void Grow(char*& LineStart, char*& ScanPos);
-
     TUniqueFd FFile;
-    bool FRegular = false;
-    size_t FRegularSize = 0;
+    size_t FSize = 0;
     bool FMapped = false;
     Classes::TTextBuffer FBuffer;
     char* FData = nullptr;
     size_t FLength = 0;
-    size_t FCapacity = 0;
 };
 
 } // namespace IniLoad

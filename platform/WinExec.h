@@ -8,9 +8,11 @@
 // substituted and no shell ever sees it: ";", "|", "&", "<", ">", "$", "*",
 // "~" and "#" are ordinary characters. The first word is the program,
 // searched on PATH when it holds no "/"; the other words are its arguments.
-// It starts in the current directory, detached (its own session, not a child
-// of the bar), so the bar neither waits for it nor leaves a zombie behind,
-// and it inherits no descriptor of the bar beyond 0, 1 and 2.
+// It starts in the current directory, detached: a session of its own, every
+// signal at its default and none blocked, no descriptor of the bar beyond 0,
+// 1 and 2. The bar does not wait for it; it stays the bar's child until it
+// ends, when the event loop reaps it through a pidfd, so it never lingers as
+// a zombie, and it runs on when the bar ends first.
 
 #include <string>
 #include <vector>

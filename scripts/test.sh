@@ -9,5 +9,6 @@ scripts/deps.sh
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
+scripts/install_test.sh build/debug
 scripts/sanitize.sh
 scripts/fuzz.sh 60

@@ -79,9 +79,9 @@ wait_height "$FULL" || fail "toggle gave $(bar_height)"
 click "$BAR" 53 102
 wait_until 10 test -e "$W_/out/third" || fail "the program on PATH did not run"
 [ "$(cat "$W_/out/third")" = "$W_/bin" ] || fail "recorded: $(cat "$W_/out/third")"
-# The started programs are nobody's children: the bar keeps no zombie.
-children=$(awk -v p="$TOVRA_PID" '$4 == p {print $1, $2, $3}' /proc/[0-9]*/stat 2>/dev/null || true)
-[ -z "$children" ] || fail "tovra has child processes: $children"
+# The bar reaps each started program as it ends: no zombie stays behind.
+children() { awk -v p="$TOVRA_PID" '$4 == p {print $1, $2, $3}' /proc/[0-9]*/stat 2>/dev/null || true; }
+wait_until 10 test -z "$(children)" || fail "tovra keeps child processes: $(children)"
 
 step "a program in a folder that does not exist: an error box, nothing started"
 click "$BAR" 13 15
