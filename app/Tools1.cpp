@@ -17,10 +17,22 @@ const std::array<std::string, 10> DefaultSections = {
 
 void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow)
 {
-    if (!Initialdir.empty())
-        ChDir(Initialdir);
+    (void)CmdShow; // programs show themselves on this host
     if (!ExeParms.empty())
         ExeName = CutUtf8(ExeName + " " + ExeParms, 255);
-    // The result is not examined: a failed start is not reported.
-    [[maybe_unused]] const int rc = WinExec(ExeName, CmdShow);
+    // A command that cannot start is refused before the directory changes.
+    TCommandWords split = SplitCommandLine(ExeName);
+    if (split.Words.empty())
+        throw Exception("Cannot start \"\": the command line is blank");
+    if (!split.Balanced)
+        throw Exception("Cannot start \"" + split.Words.front() + "\": a quote in the command line is not closed");
+    // A relative folder in the program word is taken from the directory
+    // current before the change, so "sub/prog" starts sub/prog, not sub/sub/prog.
+    const std::string program = split.Words.front();
+    split.Words.front() = ResolveProgramWord(program);
+    if (!Initialdir.empty())
+        ChDir(Initialdir);
+    const TStartResult rc = StartDetached(split.Words, "");
+    if (!rc)
+        throw Exception(rc.Message);
 }

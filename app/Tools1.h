@@ -36,9 +36,12 @@ extern TCfgFrm* CfgFrm;
 
 // Makes Initialdir the current directory (empty: unchanged), then starts
 // ExeName, followed by " " and ExeParms when ExeParms is not empty, cut to
-// 255 bytes, with WinExec. A folder that cannot be entered raises
-// EInOutError ("Invalid filename" for a missing one) and nothing starts;
-// a failed start is not reported. The new directory stays.
+// 255 bytes, split into words as WinExec splits it. A program word with a
+// relative folder is taken from the directory current before the change. A
+// folder that cannot be entered raises EInOutError ("Invalid filename" for a
+// missing one) and nothing starts; a blank command line, an unclosed quote or
+// a program that cannot start raises Exception 'Cannot start "word": reason',
+// the first two before the directory changes. The new directory stays.
 void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow);
 
 // Creates IniFile (reading the settings file beside the executable) and

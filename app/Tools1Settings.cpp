@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -36,6 +37,21 @@ private:
     std::string FSettingsFile;
     std::string FReason;
 };
+
+// Runs a write of the settings store. Its input/output errors name the
+// file, since "I/O error 13" alone does not say what could not be saved.
+template <class TWrite>
+void WriteSettings(TWrite&& Write)
+{
+    try {
+        Write();
+    } catch (const EInOutError& E) {
+        std::string reason = E.Message();
+        if (E.ErrorCode != 3) // 3 is "Invalid filename"; the others are host errors
+            reason += std::string(" (") + std::strerror(E.ErrorCode) + ")";
+        throw EInOutError(E.ErrorCode, "Cannot save the settings file " + IniFile->FileName() + ": " + reason);
+    }
+}
 
 } // namespace
 
@@ -68,7 +84,7 @@ void DoSaveIniFile()
         if (!Captions[ix].empty())
             IniFile->WriteString("Config.Caption", key, Captions[ix]);
     }
-    IniFile->FlushFile();
+    WriteSettings([] { IniFile->FlushFile(); });
 }
 
 void DoDropIniFile()
@@ -76,7 +92,7 @@ void DoDropIniFile()
     if (!IniFile)
         return;
     // A failed flush raises here and leaves the store in place.
-    IniFile->Destroy();
+    WriteSettings([] { IniFile->Destroy(); });
     delete IniFile;
     IniFile = nullptr;
 }

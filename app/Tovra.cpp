@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,19 @@ void StartTovra(TApplication& App)
 }
 
 void StopTovra(TApplication& App) { App.DestroyForms(); }
+
+std::string PreferredQtPlatform(const std::function<const char*(const char*)>& Env)
+{
+    const auto set = [&](const char* Name) {
+        const char* v = Env(Name);
+        return v && *v;
+    };
+    const char* session = Env("XDG_SESSION_TYPE");
+    const bool wayland = set("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
+    if (wayland && set("DISPLAY") && !set("QT_QPA_PLATFORM"))
+        return "xcb";
+    return {};
+}
 
 namespace {
 
@@ -119,7 +133,17 @@ int Tovra(int argc, char** argv)
         return 1;
     }
 
+    const std::string platform = PreferredQtPlatform([](const char* Name) { return std::getenv(Name); });
+    if (!platform.empty())
+        ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     std::unique_ptr<QApplication> qtApp = MakeQApplication(argc, argv);
+    // The choice is the bar's own: the programs it starts get the session's
+    // environment as it was.
+    if (!platform.empty())
+        ::unsetenv("QT_QPA_PLATFORM");
+    if (QGuiApplication::platformName().startsWith("wayland"))
+        std::fprintf(stderr, "tovra: on Wayland the bar cannot place itself on the screen or stay on top; "
+                             "it stays where the compositor puts it\n");
     // The link labels' hand pointer is Qt's own; nothing to register.
     TApplication app;
     app.HandleEndSignals();

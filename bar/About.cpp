@@ -1,5 +1,7 @@
 #include "bar/About.h"
 
+#include "app/Tools1.h"
+
 namespace {
 
 TLabel* MakeLabel(TControl* Parent, const char* Name, int Left, int Top, int Width, int Height,
@@ -17,6 +19,12 @@ TLabel* MakeLabel(TControl* Parent, const char* Name, int Left, int Top, int Wid
 constexpr TColor LightGreen = 128 | (255 << 8) | (128 << 16);
 
 } // namespace
+
+TAboutBox::~TAboutBox()
+{
+    if (AboutBox == this)
+        AboutBox = nullptr;
+}
 
 TAboutBox::TAboutBox(TApplication& App) : TForm(App, "AboutBox")
 {

@@ -7,6 +7,8 @@
 class TAboutBox : public TForm {
 public:
     explicit TAboutBox(TApplication& App);
+    // Clears the global reference AboutBox when it names this window.
+    ~TAboutBox() override;
 
     TPanel* Panel1{};
     TImage* ProgramIcon{};

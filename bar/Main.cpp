@@ -24,6 +24,12 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
 
 } // namespace
 
+TBarFrm::~TBarFrm()
+{
+    if (BarFrm == this)
+        BarFrm = nullptr;
+}
+
 TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
 {
     SetCaption("Tovra");
@@ -267,6 +273,7 @@ void TBarFrm::DoFileExecute(int configNumber)
         if (slash != std::string::npos)
             dir = program.substr(0, slash + 1);
     }
+    // A start that fails raises, so the bar keeps its size and state.
     ExecuteFile(cmd, "", dir, SW_SHOW);
     if (CfgFrm->CheckSmall->Checked()) {
         SetHeight(LaunchSmallHeight);

@@ -15,6 +15,8 @@
 class TBarFrm : public TForm {
 public:
     explicit TBarFrm(TApplication& App);
+    // Clears the global reference BarFrm when it names this window.
+    ~TBarFrm() override;
 
     // Heights, and the tops on the desktop for "Down" and "Middle" by the
     // height: the bar's toggle and the configuration window place it so.

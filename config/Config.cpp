@@ -89,6 +89,12 @@ std::string defaultBackImage()
     return programFolder() + PathDelim + "nuvole.bmp";
 }
 
+TCfgFrm::~TCfgFrm()
+{
+    if (CfgFrm == this)
+        CfgFrm = nullptr;
+}
+
 TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
 {
     SetCaption("Configura");

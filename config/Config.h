@@ -18,6 +18,8 @@
 class TCfgFrm : public TForm {
 public:
     explicit TCfgFrm(TApplication& App);
+    // Clears the global reference CfgFrm when it names this window.
+    ~TCfgFrm() override;
 
     // Creates IniFile (filling the launch table), then sets the slot fields
     // and the settings controls from it. A background picture that does not

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "NameIndex.h"
 #include "SysUtils.h"
 
 #include <cstdint>
@@ -47,81 +48,6 @@ constexpr int IniTextBufferSize = 16384;
 // 1-based position of the first occurrence of Substr in S, compared exactly;
 // 0 when there is none or Substr is empty.
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
-
-// Hash index of the names of a list's entries (the store's own; callers
-// have no use for it): open addressing with linear probing, one slot for each
-// name ignoring case, holding its folded hash and the entries (text and
-// position) of that name in position order, so that names that repeat cost
-// no longer probes.
-class TNameIndex {
-public:
-    struct TEntry {
-        const char* Text;
-        uint32_t Len;
-        int32_t Pos;
-    };
-    struct TSlot {
-        TEntry First;  // First.Pos -1: empty slot
-        uint32_t Hash;
-        int32_t More;  // index of the later entries in FMore, or -1
-        // The object the list had attached to First when it was indexed
-        // (nullptr when unknown): a lookup prefetches it before the list's
-        // own entry is read. Only ever prefetched, never dereferenced, so a
-        // stale one costs nothing but the wasted fetch.
-        const void* Hint;
-    };
-
-    void Reset(size_t Expected);
-    void Clear() noexcept;
-    // Adds Name at Pos; returns the first position of a name equal to it
-    // ignoring case that was there already, or -1.
-    int Insert(uint32_t Hash, std::string_view Name, int Pos, const void* Hint = nullptr);
-    // The slot of the names equal to Name ignoring case, or nullptr.
-    const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept;
-    // The first slot on the probe path of names of Len bytes under Hash,
-    // unverified (usually the one Find returns), or nullptr.
-    const TSlot* Candidate(uint32_t Hash, size_t Len) const noexcept
-    {
-        if (!FSlots)
-            return nullptr;
-        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
-            const TSlot& s = FSlots[i];
-            if (s.First.Pos < 0)
-                return nullptr;
-            if (s.Hash == Hash && s.First.Len == Len)
-                return &s;
-        }
-    }
-    // The entries after Slot.First, in position order.
-    std::pair<const TEntry*, const TEntry*> Rest(const TSlot& Slot) const noexcept;
-    // The entry of position Pos under Name, or nullptr.
-    TEntry* EntryOf(uint32_t Hash, std::string_view Name, int Pos) noexcept;
-    // Removes position Pos (held under Name when Stored) and renumbers the
-    // positions after it, as a deletion from the list does.
-    void ErasePos(uint32_t Hash, std::string_view Name, int Pos, bool Stored);
-
-    // Slots held; the index grows when half of them are in use.
-    size_t Capacity() const noexcept { return FSlots ? size_t{FMask} + 1 : 0; }
-    // Starts fetching the slot where a search for Hash begins.
-    void Prefetch(uint32_t Hash) const noexcept
-    {
-        if (FSlots)
-            __builtin_prefetch(&FSlots[Hash & FMask]);
-    }
-
-private:
-    TSlot* FindSlot(uint32_t Hash, std::string_view Name) noexcept;
-    void Place(const TSlot& Slot);
-    void Grow();
-
-    std::vector<std::vector<TEntry>>& More();
-
-    // Kept small: every section's line list holds one.
-    std::unique_ptr<TSlot[]> FSlots;
-    std::unique_ptr<std::vector<std::vector<TEntry>>> FMore;
-    uint32_t FMask = 0;
-    uint32_t FSize = 0;
-};
 
 // Line list of one section.
 class TStringList : public Classes::TStringList {
@@ -202,7 +128,7 @@ public:
     int AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringList* Lines, const Classes::TTextBuffer& Buffer);
     // Starts fetching what AddSectionIfNew will look at first for Hash.
     void PrefetchName(uint32_t Hash) const noexcept { FNameIndex.Prefetch(Hash); }
-    static uint32_t NameHash(std::string_view Name) noexcept;
+    static uint32_t NameHash(std::string_view Name) noexcept { return FoldHash(Name); }
 
     // Removes sections whose names repeat ignoring case. Groups of equal names
     // are handled in name order, each group's sections in list order: the
@@ -303,9 +229,13 @@ public:
     // with the current load flags; then removes duplicate sections (the
     // earlier survives unless the callback decides otherwise) and, when it
     // removed any, sets FHasChanged. Without a callback a section whose name
-    // is held already is dropped as soon as its header is read. Missing file
-    // (or a folder): nothing. I/O error: EInOutError; the sections and lines
-    // read whole stay, duplicates kept for the callback are not removed.
+    // is held already is dropped as soon as its header is read. Only a
+    // regular file is read, up to the size it had when opened. Missing file:
+    // nothing. A folder: EInOutError EISDIR; a FIFO, a device or other
+    // special file: EInOutError EINVAL, never opened. I/O error: EInOutError;
+    // no memory for the text: EInOutError ENOMEM "Not enough memory to load
+    // the file". After an error the sections and lines read whole stay,
+    // duplicates kept for the callback are not removed.
     virtual void AppendFromFile(const std::string& aName);
 
     // Frees the store's contents: flushes unsaved changes, then clears the
@@ -358,6 +288,7 @@ private:
     int FindItemIndex(const std::string& aSection, const std::string& aKey, bool CreateNew,
                       TStringList*& FoundStringList);
     void ClearSectionList();
+    void LoadFile(const std::string& aName);
 };
 
 // TBigIniFile with two more properties.

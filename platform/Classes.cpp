@@ -3,20 +3,26 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
+#include "ini/AtomicFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 void ShowException(const std::exception& E)
 {
     const std::string title = Application ? Application->Title() : std::string("Tovra");
+    // The box is gone once closed; the line on standard error stays in the
+    // session's log. One line per message, so its line breaks become spaces.
+    std::string line = E.what();
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::fprintf(stderr, "tovra: %s\n", line.c_str());
+    std::fflush(stderr);
     DialogHost().ErrorBox(title, E.what());
 }
 
@@ -141,55 +147,25 @@ void TStrings::LoadFromFile(const std::string& FileName)
     SetStrings(SplitTextLines(text));
 }
 
-// The new text goes to a temporary file beside the old one, which it
-// replaces only once it is complete and on the disk: a write that fails
-// (a full disk, say) leaves the old file whole. A symbolic link is
+// The new text replaces the old file whole or not at all, and a kill during
+// the save leaves no temporary behind (ini/AtomicFile.h). A symbolic link is
 // followed, so its target is replaced; an existing file keeps its
-// permissions, and one the user may not write is refused as before.
+// permissions, and one the user may not write, or that is no regular file, is
+// refused as before.
 void TStrings::SaveToFile(const std::string& FileName) const
 {
-    if (FileName.empty())
-        throw EFCreateError(ExpandFileName(FileName));
-    std::string target = FileName;
-    if (char* real = ::realpath(FileName.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (FileName.empty() || (::stat(FileName.c_str(), &old) == 0 && !S_ISREG(old.st_mode)))
         throw EFCreateError(ExpandFileName(FileName));
-    // Created as any new file is (the umask applies); a name in use is skipped.
-    std::string temp;
-    int fd = -1;
-    for (unsigned n = 0; fd < 0 && n < 100; ++n) {
-        temp = target + ".new" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw EFCreateError(ExpandFileName(FileName));
-
     const std::string text = JoinTextLines(ToVector(*this));
-    int error = 0;
-    for (size_t done = 0; done < text.size() && !error;) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            error = errno;
+    std::optional<AtomicFile::TReplacement> file;
+    try {
+        file.emplace(FileName, text.size());
+    } catch (const EInOutError&) {
+        throw EFCreateError(ExpandFileName(FileName));
     }
-    if (!error && ((exists && ::fchmod(fd, old.st_mode & 07777) != 0) || ::fsync(fd) != 0))
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temp.c_str());
-        RaiseInOutError(error);
-    }
+    file->Put(text);
+    file->Commit();
 }
 
 void TStrings::CheckIndex(int Index, int Limit) const

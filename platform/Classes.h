@@ -18,7 +18,8 @@ void Dispatch(const TNotifyEvent& Handler, TObject* Sender);
 // The same for a handler of any other shape, wrapped in a call.
 void Dispatch(const std::function<void()>& Call);
 
-// Shows an error in the standard error box (stop icon, OK, title "Tovra").
+// Shows an error in the standard error box (stop icon, OK, title "Tovra"),
+// and writes it to standard error as one line, "tovra: <message>".
 void ShowException(const std::exception& E);
 
 // A named object that owns the components created with it as owner and

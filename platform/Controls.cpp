@@ -11,8 +11,11 @@
 namespace {
 
 // Lays out a control's aligned children again whenever its client area
-// changes size.
+// changes size. A QObject of its own kind, so that findChild tells it from
+// the client's other children.
 class TAlignWatcher : public QObject {
+    Q_OBJECT
+
 public:
     TAlignWatcher(TControl* Owner, QWidget* Client) : QObject(Client), FOwner(Owner)
     {
@@ -374,3 +377,5 @@ void TControl::Repaint()
     if (!FDeferred)
         FWidget->update();
 }
+
+#include "Controls.moc"

@@ -17,7 +17,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QKeyEvent>
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -292,7 +292,10 @@ void TForm::Hide()
 
 void TForm::PressEnter()
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
+    // Only a push button takes Enter for itself; a check box, a notebook tab
+    // or a tool button leaves it to the default button (Space still works
+    // them).
+    if (auto* b = qobject_cast<QPushButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
         b->click();
         return;
     }
@@ -600,9 +603,9 @@ void TApplication::HandleEndSignals()
         ::sigaction(s, &sa, nullptr);
 }
 
-void TApplication::AddForm(TForm* Form, std::function<void()> ClearRef)
+void TApplication::AddForm(TForm* Form)
 {
-    FForms.push_back({Form, std::move(ClearRef)});
+    FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
 }
@@ -632,13 +635,12 @@ void TApplication::Terminate()
 void TApplication::DestroyForms()
 {
     while (!FForms.empty()) {
-        FormEntry e = std::move(FForms.back());
-        e.Form->DoDestroy();
+        TForm* form = FForms.back();
+        form->DoDestroy();
         FForms.pop_back();
-        if (FMainForm == e.Form)
+        if (FMainForm == form)
             FMainForm = nullptr;
-        delete e.Form;
-        e.ClearRef();
+        delete form;
     }
 }
 
@@ -647,12 +649,11 @@ void TApplication::AbandonForms()
     // The viewer is dropped unfreed: HELP_QUIT then finds none.
     [[maybe_unused]] THelpViewer* viewer = FHelp.release();
     while (!FForms.empty()) {
-        FormEntry e = std::move(FForms.back());
+        TForm* form = FForms.back();
         FForms.pop_back();
-        e.Form->DoDestroy();
-        if (FMainForm == e.Form)
+        form->DoDestroy();
+        if (FMainForm == form)
             FMainForm = nullptr;
-        e.ClearRef();
     }
 }
 

@@ -145,8 +145,8 @@ public:
     void DoCreate();
     void DoDestroy();
     void DoActivate();
-    // Enter was pressed and no control took it: a focused button is
-    // pressed, otherwise the default button.
+    // Enter was pressed and no control took it: a focused push button is
+    // pressed, otherwise (any other control) the default button.
     void PressEnter();
     // The window became the active one. OnActivate fires when the form
     // becomes the application's active form: not again while it stays so
@@ -211,14 +211,15 @@ public:
 
     // Creates a form of type T into Ref: constructs it, sets Ref, then runs
     // its OnCreate through the dispatch point. The first form is the main
-    // form. Forms are destroyed in reverse order (DestroyForms), and Ref is
-    // cleared after its form is gone.
+    // form. Forms are destroyed in reverse order (DestroyForms). Ref is not
+    // remembered: it may be a variable that is gone before the forms are,
+    // so clearing it after DestroyForms is the caller's.
     template <class T>
     void CreateForm(T*& Ref)
     {
         T* form = new T(*this);
         Ref = form;
-        AddForm(form, [&Ref] { Ref = nullptr; });
+        AddForm(form);
         form->DoCreate();
     }
     TForm* MainForm() const { return FMainForm; }
@@ -265,13 +266,9 @@ public:
     TNotifyEvent OnDeactivate;
 
 private:
-    void AddForm(TForm* Form, std::function<void()> ClearRef);
+    void AddForm(TForm* Form);
 
-    struct FormEntry {
-        TForm* Form;
-        std::function<void()> ClearRef;
-    };
-    std::vector<FormEntry> FForms;
+    std::vector<TForm*> FForms;
     TForm* FMainForm = nullptr;
     TForm* FActiveForm = nullptr;
     std::string FTitle = "Tovra";

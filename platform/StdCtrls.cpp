@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QPalette>
 #include <QPushButton>
 
@@ -271,9 +273,28 @@ namespace {
 
 QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), static_cast<qsizetype>(S.size())); }
 
+// Draws the drop-down list's entries in rows of a fixed height. A style
+// sheet on the list is not enough: the combo box's own menu delegate sizes
+// the rows from the style and ignores it.
+class TItemHeightDelegate : public QStyledItemDelegate {
+public:
+    TItemHeightDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), FHeight(Height) {}
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(Option, Index).width(), FHeight};
+    }
+
+private:
+    int FHeight;
+};
+
 void ApplyItemHeight(QComboBox* Box, int Height)
 {
-    Box->view()->setStyleSheet(QString("QAbstractItemView::item { height: %1px; }").arg(Height));
+    Box->setItemDelegate(new TItemHeightDelegate(Height, Box));
+    if (auto* list = qobject_cast<QListView*>(Box->view())) {
+        list->setUniformItemSizes(true);
+        list->setSpacing(0);
+    }
 }
 
 } // namespace

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,94 +55,105 @@ int codeForErrno(int err)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The files exec tries for a program word, in order: the word itself when it
-// holds a "/", else the word in each folder of PATH (an empty entry is the
-// current directory, as for the shell's own search).
-std::vector<std::string> candidatesFor(const std::string& program)
+// Why a start failed: the exec of the program or the change into its start
+// folder.
+enum class TStage { Exec, Chdir };
+
+// Started programs not yet reaped. Each is watched through a pidfd by the
+// event loop, which reaps it as soon as it ends; one started where no event
+// loop runs (or whose pidfd could not be had) is reaped by the next start
+// that finds it ended.
+struct TPending {
+    pid_t Pid;
+    int PidFd; // -1: none
+};
+std::vector<TPending> unwatched;
+
+bool reapIfEnded(const TPending& c)
 {
-    if (program.find('/') != std::string::npos)
-        return {program};
-    if (program.empty())
-        return {};
-    const char* env = std::getenv("PATH");
-    std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = path.find(':', start);
-        std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        out.push_back(dir.empty() ? program : dir + "/" + program);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
+    siginfo_t info{};
+    int rc = c.PidFd >= 0 ? waitid(P_PIDFD, static_cast<id_t>(c.PidFd), &info, WEXITED | WNOHANG)
+                          : waitid(P_PID, static_cast<id_t>(c.Pid), &info, WEXITED | WNOHANG);
+    if (rc != 0)
+        return errno == ECHILD; // someone else reaped it: nothing to wait for
+    return info.si_pid != 0;
+}
+
+void reapUnwatched()
+{
+    std::erase_if(unwatched, [](const TPending& c) {
+        if (!reapIfEnded(c))
+            return false;
+        if (c.PidFd >= 0)
+            close(c.PidFd);
+        return true;
+    });
+}
+
+void watch(pid_t pid)
+{
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); // close-on-exec
+    QCoreApplication* app = QCoreApplication::instance();
+    if (pidFd < 0 || !app || QThread::currentThread() != app->thread()) {
+        unwatched.push_back({pid, pidFd});
+        return;
     }
-    return out;
-}
-
-// Closes every descriptor from 3 up except keep. Runs between fork and exec,
-// so it only makes system calls; maxFd is the fallback bound for a kernel
-// without close_range.
-void closeDescriptorsExcept(int keep, int maxFd)
-{
-    auto closeRange = [maxFd](unsigned first, unsigned last) {
-        if (first > last)
+    // A pidfd reads as ready once the process has ended.
+    auto* notifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidFd] {
+        if (!reapIfEnded({pid, pidFd}))
             return;
-        if (syscall(SYS_close_range, first, last, 0) == 0)
-            return;
-        for (unsigned fd = first; fd <= last && fd < static_cast<unsigned>(maxFd); ++fd)
-            close(static_cast<int>(fd));
-    };
-    closeRange(3, static_cast<unsigned>(keep) - 1);
-    closeRange(static_cast<unsigned>(keep) + 1, ~0U);
+        notifier->setEnabled(false);
+        close(pidFd);
+        notifier->deleteLater();
+    });
 }
 
-[[noreturn]] void reportAndExit(int fd, int err)
+// The plain words for why a program could not start.
+std::string reasonFor(int err)
 {
-    ssize_t n;
-    do
-        n = write(fd, &err, sizeof err);
-    while (n < 0 && errno == EINTR);
-    _exit(127);
-}
-
-// The grandchild: a clean signal state, no descriptor of the bar, then exec
-// of each candidate as the shell's search does it; reports errno on failure.
-// It shares the intermediate child's memory until the exec (vfork), so the
-// handlers are reset before any signal is let through.
-[[noreturn]] void execProgram(int reportFd, const std::vector<std::string>& candidates,
-                              char* const* argv)
-{
-    // The bound is read here, after the vfork, so no local of the parent's
-    // frame lives across it (getrlimit is a plain system call).
-    rlimit lim{};
-    int maxFd = 65536;
-    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < 1048576)
-        maxFd = static_cast<int>(lim.rlim_cur);
-
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    closeDescriptorsExcept(reportFd, maxFd);
-
-    int err = ENOENT;
-    bool denied = false;
-    for (const std::string& file : candidates) {
-        execve(file.c_str(), argv, environ);
-        err = errno;
-        if (err == EACCES)
-            denied = true;
-        else if (err != ENOENT && err != ENOTDIR && err != ESTALE && err != ENODEV
-                 && err != ETIMEDOUT)
-            break;
+    switch (err) {
+    case ENOENT:
+        return "no such program";
+    case ENOTDIR:
+        return "a part of its path is not a folder";
+    case EISDIR:
+        return "it is a folder, not a program";
+    case EACCES:
+    case EPERM:
+        return "it is not executable";
+    case ENOEXEC:
+    case ELIBBAD:
+    case EINVAL:
+        return "it is not a program this system can run";
+    case ELOOP:
+        return "its path loops";
+    case ENAMETOOLONG:
+        return "its name is too long";
+    case ETXTBSY:
+        return "it is being written";
+    case E2BIG:
+        return "its arguments are too long";
+    default:
+        return std::string("out of resources (") + std::strerror(err) + ")";
     }
-    if (denied && (err == ENOENT || err == ENOTDIR || err == ESTALE || err == ENODEV
-                   || err == ETIMEDOUT))
-        err = EACCES;
-    reportAndExit(reportFd, err);
+}
+
+// A failed start's result. A folder given as the program fails as "not
+// executable" (EACCES); it is told apart here, after the fact, from a file
+// without the execute permission.
+TStartResult failure(const std::string& program, const std::string& dir, TStage stage, int err,
+                     const std::string& resolved = {})
+{
+    struct stat st {};
+    if (stage == TStage::Exec && err == EACCES && resolved.find('/') != std::string::npos
+        && stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        err = EISDIR;
+    std::string why = reasonFor(err);
+    if (stage == TStage::Chdir)
+        why = "its start folder \"" + dir + "\" cannot be entered ("
+            + (err == ENOENT ? std::string("it does not exist") : std::string(std::strerror(err))) + ")";
+    return {err, "Cannot start \"" + program + "\": " + why};
 }
 
 } // namespace
@@ -221,77 +236,115 @@ TCommandWords SplitCommandLine(const std::string& CmdLine)
     return out;
 }
 
-int WinExec(const std::string& CmdLine, int CmdShow)
+std::string ResolveProgramWord(const std::string& Program)
 {
+    if (Program.empty() || Program.front() == '/' || Program.find('/') == std::string::npos)
+        return Program;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return Program;
+    std::string out = cwd;
+    std::free(cwd);
+    if (out.back() != '/')
+        out += '/';
+    return out + Program;
+}
+
+TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir)
+{
+    const std::string program = Words.empty() ? std::string() : Words.front();
     if (activeRecorder) {
-        char* cwd = getcwd(nullptr, 0);
-        activeRecorder->Calls.push_back({CmdLine, CmdShow, cwd ? cwd : ""});
-        std::free(cwd);
-        return activeRecorder->Result;
+        std::string dir = Dir;
+        if (dir.empty()) {
+            char* cwd = getcwd(nullptr, 0);
+            dir = cwd ? cwd : "";
+            std::free(cwd);
+        }
+        activeRecorder->Calls.push_back({"", 0, Words, dir});
+        if (activeRecorder->Error != 0)
+            return failure(program, Dir, TStage::Exec, activeRecorder->Error);
+        return {};
     }
+    if (program.empty())
+        return failure(program, Dir, TStage::Exec, ENOENT);
+    reapUnwatched();
 
-    TCommandWords split = SplitCommandLine(CmdLine);
-    if (!split.Balanced || split.Words.empty())
-        return fileNotFound;
-
-    // Everything the children need is made here: between fork and exec a
-    // process with threads may only make system calls.
-    const std::vector<std::string> candidates = candidatesFor(split.Words.front());
-    if (candidates.empty())
-        return fileNotFound;
+    std::vector<std::string> words = Words;
+    words.front() = ResolveProgramWord(program);
     std::vector<char*> argv;
-    argv.reserve(split.Words.size() + 1);
-    for (std::string& w : split.Words)
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    // The pipe closes on exec: end of file means the program runs, an errno
-    // on it means it did not start.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return outOfResources;
+    // The child shares the bar's memory until its exec (the C library makes
+    // it with clone(CLONE_VM | CLONE_VFORK), with the bar's signals blocked
+    // meanwhile), so no page table is copied. In it: a session of its own,
+    // every signal at its default and none blocked, no descriptor above 2
+    // (close_range), the start folder, then the program, searched on PATH
+    // when its word has no "/". A failure comes back as the result.
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawnattr_init(&attr) != 0)
+        return failure(program, Dir, TStage::Exec, ENOMEM);
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return failure(program, Dir, TStage::Exec, ENOMEM);
+    }
+    // Every signal back to its default: sigfillset leaves out the two that
+    // the C library keeps for itself, which its spawn would otherwise leave
+    // ignored in the program, so every bit of the set is raised by hand.
+    sigset_t all, none;
+    std::memset(&all, 0xff, sizeof all);
+    sigemptyset(&none);
+    int err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (err == 0)
+        err = posix_spawnattr_setsigdefault(&attr, &all);
+    if (err == 0)
+        err = posix_spawnattr_setsigmask(&attr, &none);
+    if (err == 0 && !Dir.empty())
+        err = posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
+    if (err == 0)
+        err = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    if (err == 0)
+        err = posix_spawnp(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err == 0) {
+        watch(pid);
+        return {};
+    }
+    // The folder and the program fail alike (ENOENT, EACCES, ...); a start
+    // folder that cannot be entered is told apart afterwards.
+    if (!Dir.empty()) {
+        struct stat st {};
+        int dirErr = 0;
+        if (stat(Dir.c_str(), &st) != 0)
+            dirErr = errno;
+        else if (!S_ISDIR(st.st_mode))
+            dirErr = ENOTDIR;
+        else if (access(Dir.c_str(), X_OK) != 0)
+            dirErr = errno;
+        if (dirErr != 0)
+            return failure(program, Dir, TStage::Chdir, dirErr);
+    }
+    return failure(program, Dir, TStage::Exec, err, words.front());
+}
 
-    pid_t child = fork();
-    if (child < 0) {
-        close(report[0]);
-        close(report[1]);
-        return outOfResources;
+int WinExec(const std::string& CmdLine, int CmdShow)
+{
+    TCommandWords split = SplitCommandLine(CmdLine);
+    if (activeRecorder) {
+        const TStartResult r = StartDetached(split.Words, "");
+        activeRecorder->Calls.back().CmdLine = CmdLine;
+        activeRecorder->Calls.back().CmdShow = CmdShow;
+        return r ? startedOk : codeForErrno(r.Error);
     }
-    if (child == 0) {
-        // The intermediate child: a session of its own, the grandchild, then
-        // it ends at once so that the grandchild is nobody's child but init's.
-        // The grandchild is made with vfork: it borrows this child's memory
-        // until its exec instead of copying the bar's page tables a second
-        // time, which halves the time a start takes. Signals stay blocked
-        // here, so no handler of the bar can run in the borrowed memory.
-        close(report[0]);
-        setsid();
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_SETMASK, &all, nullptr);
-        pid_t grandchild = vfork();
-        if (grandchild < 0)
-            reportAndExit(report[1], errno);
-        if (grandchild == 0)
-            execProgram(report[1], candidates, argv.data());
-        _exit(0);
-    }
-
-    close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int err = 0;
-    ssize_t got;
-    do
-        got = read(report[0], &err, sizeof err);
-    while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got < 0)
-        return outOfResources;
-    if (got == 0)
-        return startedOk;
-    return codeForErrno(err);
+    if (!split.Balanced || split.Words.empty())
+        return fileNotFound;
+    const TStartResult r = StartDetached(split.Words, "");
+    return r ? startedOk : codeForErrno(r.Error);
 }
 
 void ChDir(const std::string& Dir)

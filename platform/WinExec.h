@@ -8,9 +8,11 @@
 // substituted and no shell ever sees it: ";", "|", "&", "<", ">", "$", "*",
 // "~" and "#" are ordinary characters. The first word is the program,
 // searched on PATH when it holds no "/"; the other words are its arguments.
-// It starts in the current directory, detached (its own session, not a child
-// of the bar), so the bar neither waits for it nor leaves a zombie behind,
-// and it inherits no descriptor of the bar beyond 0, 1 and 2.
+// It starts in the current directory, detached: a session of its own, every
+// signal at its default and none blocked, no descriptor of the bar beyond 0,
+// 1 and 2. The bar does not wait for it; it stays the bar's child until it
+// ends, when the event loop reaps it through a pidfd, so it never lingers as
+// a zombie, and it runs on when the bar ends first.
 
 #include <string>
 #include <vector>
@@ -26,8 +28,32 @@ struct TCommandWords {
 // Splits a command line into words as described above. Never fails.
 TCommandWords SplitCommandLine(const std::string& CmdLine);
 
-// Starts the program of CmdLine. CmdShow (5 = show normally) is accepted for
-// the caller's sake and has no effect on this host.
+// Outcome of a start: Error is 0 when the program runs, otherwise the errno
+// why it does not (EISDIR for a folder given as the program) and Message says
+// so in plain words, naming the program word: Cannot start "x": no such
+// program.
+struct TStartResult {
+    int Error = 0;
+    std::string Message;
+    explicit operator bool() const { return Error == 0; }
+};
+
+// Starts Words (the program, then its arguments) detached, in the folder Dir
+// (empty: the current directory). A program word holding a "/" is taken from
+// the current directory when it is relative, before the start goes into Dir;
+// one without a "/" is searched on PATH. Nothing is split or expanded. On
+// failure nothing is left running and the result says why; an empty Words
+// or program word is "no such program", a Dir that cannot be entered names
+// the folder.
+TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir);
+
+// The program word made absolute against the current directory when it holds
+// a "/" but does not begin with one; any other word as it is.
+std::string ResolveProgramWord(const std::string& Program);
+
+// Starts the program of CmdLine in the current directory, split as described
+// above. CmdShow (5 = show normally) is accepted for the caller's sake and
+// has no effect on this host.
 // Result: 33 when the program started; below 32 when it did not:
 //   0  out of resources (no process or descriptor could be made)
 //   2  file not found (also an empty or unbalanced command line)
@@ -43,15 +69,16 @@ int WinExec(const std::string& CmdLine, int CmdShow);
 // exist, otherwise the host error's code with "I/O error %d".
 void ChDir(const std::string& Dir);
 
-// For tests: while a recorder exists, WinExec starts nothing; it appends the
-// call, with the current directory at that moment, to Calls and returns
-// Result. Recorders do not nest.
+// For tests: while a recorder exists, WinExec and StartDetached start
+// nothing; each call is appended to Calls and fails with Error when that is
+// not 0 (WinExec returns its code for it). Recorders do not nest.
 class TWinExecRecorder {
 public:
     struct Call {
-        std::string CmdLine;
+        std::string CmdLine;            // WinExec's command line; empty for StartDetached
         int CmdShow = 0;
-        std::string Dir;
+        std::vector<std::string> Words; // the words that would start
+        std::string Dir;                // the folder it would start in
     };
     TWinExecRecorder();
     ~TWinExecRecorder();
@@ -59,5 +86,5 @@ public:
     TWinExecRecorder& operator=(const TWinExecRecorder&) = delete;
 
     std::vector<Call> Calls;
-    int Result = 33;
+    int Error = 0;
 };

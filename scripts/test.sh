@@ -2,8 +2,9 @@
 # Fresh machine to green: installs what is missing; builds the program folder
 # as the run command does and starts it once on a private X server; builds
 # everything in the debug preset and runs every test (unit, widget,
-# end-to-end); then fuzzes the INI store for 60 seconds. Ends with one line
-# saying what passed; the fuzzer's output goes to build/fuzz.log.
+# end-to-end), and the unit and widget tests once more under ASan and UBSan;
+# then fuzzes the INI store for 60 seconds. Ends with one line saying what
+# passed; the fuzzer's output goes to build/fuzz.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run test
@@ -19,6 +20,9 @@ mkdir -p build
 ctest --preset debug -j "$(nproc)" | tee build/ctest.log
 tests=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -1)
 
+echo "== the unit and widget tests under ASan and UBSan"
+scripts/sanitize.sh
+
 echo "== fuzzing the INI store for 60 seconds (output: build/fuzz.log)"
 if ! scripts/fuzz.sh 60 >build/fuzz.log 2>&1; then
     tail -n 40 build/fuzz.log
@@ -26,4 +30,4 @@ if ! scripts/fuzz.sh 60 >build/fuzz.log 2>&1; then
     exit 1
 fi
 runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' build/fuzz.log | tail -1)
-echo "PASSED: the program folder started and ended with code 0; all ${tests:-?} tests passed; fuzzing clean (${runs:-?} runs in 60 s, log: build/fuzz.log)"
+echo "PASSED: the program folder started and ended with code 0; all ${tests:-?} tests passed, and under the sanitizers too; fuzzing clean (${runs:-?} runs in 60 s, log: build/fuzz.log)"

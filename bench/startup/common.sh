@@ -13,7 +13,7 @@ bench_build_all() {
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     cmake -S "$bench_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DTOVRA_TESTS=OFF -DTOVRA_BENCH=ON >/dev/null
-    cmake --build "$bench_build" --target tovra tovra_xbench tovra_stamp bare_bar >/dev/null
+    cmake --build "$bench_build" --target tovra tovra_xbench tovra_stamp bare_bar floor_launch >/dev/null
     TOVRA_DIR=$(dirname "$(find "$bench_build" -name tovra -type f -perm -u+x -path '*/Tovra/*' | head -1)")
     [ -x "$TOVRA_DIR/tovra" ] || { echo "no program folder in $bench_build" >&2; exit 1; }
 }

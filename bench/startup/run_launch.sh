@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Launch latency of the whole program: a real click (XTEST, through the X
-# server) on a bar button, to the started program running. Slot 1 starts
-# tovra_stamp, which writes the monotonic clock at the top of its main; slot
-# 2 starts a shell script whose first command does the same, so the second
-# figure includes the shell's own start. The clicker reads the same clock
-# just before the press. Release build, private Xvfb with openbox, one
-# program run, clicks one after another with a pause between them.
-#   bench/startup/run_launch.sh [CLICKS]     (default 21 per slot)
+# Launch latency of the whole program beside the floor: a real click (XTEST,
+# through the X server) on a bar button, to the started program running. The
+# floor is floor_launch, a bare Xlib window that forks and execs on a click.
+# Both start tovra_stamp, which writes the monotonic clock at the top of its
+# main; the clicker reads the same clock just before the press. Release
+# build, private Xvfb with openbox, both programs running side by side and
+# clicked in turns, one warm-up click each, a pause between clicks.
+#   bench/startup/run_launch.sh [CLICKS]     (default 21 each)
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 source "$(dirname "$0")/common.sh"
 e2e_init
@@ -15,34 +15,45 @@ bench_build_all
 start_x
 
 mkdir -p "$E2E_WORK/out"
-printf '#!/bin/sh\nexec %s %s\n' "$bench_tools/tovra_stamp" "$E2E_WORK/out/script" >"$E2E_WORK/stamp.sh"
-chmod +x "$E2E_WORK/stamp.sh"
-fresh_program "$(printf '[Config.Prog]\n1=%s %s\n2=%s\n[Config.Caption]\n1=Stamp\n2=Script\n' \
-    "$bench_tools/tovra_stamp" "$E2E_WORK/out/program" "$E2E_WORK/stamp.sh")"
+# No automatic resizing and a full bar after a launch: clicking the floor's
+# window deactivates the bar, and its buttons must stay where they are.
+fresh_program "$(printf 'Resize=0\nSmall=0\nMin=0\n[Config.Prog]\n1=%s %s\n[Config.Caption]\n1=Stamp\n' \
+    "$bench_tools/tovra_stamp" "$E2E_WORK/out/tovra")"
 start_tovra
+"$bench_tools/floor_launch" "$bench_tools/tovra_stamp" "$E2E_WORK/out/floor" &
+E2E_PIDS+=($!)
 wait_until 20 find_bar || fail "no bar"
-# Automatic resizing makes the bar full while it is the active program.
-xdotool windowactivate --sync "$BAR"
+click "$BAR" 13 15 # the show/hide button: full
 wait_height 242 || fail "the bar did not become full"
+floor_win() { FLOOR=$(visible_windows Floor | head -1); [ -n "$FLOOR" ]; }
+wait_until 20 floor_win || fail "no floor window"
 
-latency() { # latency BUTTON NAME: one click, prints milliseconds
-    local y=$((53 + 4 + 18 * ($1 - 1) + 9))
-    rm -f "$E2E_WORK/out/$2"
-    geometry "$BAR"
+latency() { # latency NAME WID X Y: one click at X,Y in the window, prints milliseconds
+    rm -f "$E2E_WORK/out/$1"
+    geometry "$2"
     local t0
-    t0=$("$bench_tools/tovra_xbench" click $((X + 53)) $((Y + y)) | sed -n 's/^click_ns=//p')
-    wait_until 10 test -e "$E2E_WORK/out/$2" || fail "slot $1 did not start"
-    awk -v a="$t0" -v b="$(cat "$E2E_WORK/out/$2")" 'BEGIN {printf "%.3f\n", (b - a) / 1e6}'
+    t0=$("$bench_tools/tovra_xbench" click $((X + $3)) $((Y + $4)) | sed -n 's/^click_ns=//p')
+    wait_until 10 test -e "$E2E_WORK/out/$1" || fail "$1 did not start"
+    awk -v a="$t0" -v b="$(cat "$E2E_WORK/out/$1")" 'BEGIN {printf "%.3f\n", (b - a) / 1e6}'
+}
+one() { # one NAME: a click on the bar's first button or in the floor's window
+    if [ "$1" = tovra ]; then latency tovra "$BAR" 53 66; else latency floor "$FLOOR" 60 60; fi
 }
 
-for slot in 1 2; do
-    name=$([ "$slot" = 1 ] && echo program || echo script)
-    latency "$slot" "$name" >/dev/null # warm-up
-    : >"$E2E_WORK/$name.ms"
-    for ((i = 1; i <= clicks; i++)); do
-        latency "$slot" "$name" >>"$E2E_WORK/$name.ms"
+for who in floor tovra; do one "$who" >/dev/null; done # warm-up
+: >"$E2E_WORK/floor.ms"
+: >"$E2E_WORK/tovra.ms"
+for ((i = 1; i <= clicks; i++)); do
+    for who in floor tovra; do
+        one "$who" >>"$E2E_WORK/$who.ms"
         sleep 0.3
     done
-    echo "slot $slot ($name): $(tr '\n' ' ' <"$E2E_WORK/$name.ms")"
-    echo "  median of $clicks clicks: $(median <"$E2E_WORK/$name.ms") ms"
 done
+for who in floor tovra; do
+    sorted=$(sort -g "$E2E_WORK/$who.ms" | tr '\n' ' ')
+    printf '%-5s %s\n' "$who" "$sorted"
+    printf '      median %s ms, range %s-%s ms\n' "$(median <"$E2E_WORK/$who.ms")" \
+        "$(sort -g "$E2E_WORK/$who.ms" | head -1)" "$(sort -g "$E2E_WORK/$who.ms" | tail -1)"
+done
+awk -v t="$(median <"$E2E_WORK/tovra.ms")" -v f="$(median <"$E2E_WORK/floor.ms")" \
+    'BEGIN {printf "tovra / floor: %.2fx (goal <= 1.50x)\n", t / f}'

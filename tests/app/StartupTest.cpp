@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <map>
 
 class StartupTest : public BarTest {
 protected:
@@ -209,3 +210,40 @@ TEST_P(EndTest, EndingRunsTheShutDownAndSaves)
 
 INSTANTIATE_TEST_SUITE_P(App, EndTest, ::testing::ValuesIn(kEndCases),
                          [](const auto& i) { return std::string(i.param.name); });
+// ---- the Qt platform chosen from the session
+
+namespace {
+
+struct PlatformCase {
+    const char* Name;
+    std::map<std::string, std::string> Env;
+    std::string Expected;
+};
+
+const PlatformCase kPlatformCases[] = {
+    {"X11Session", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, ""},
+    {"WaylandWithX11", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "xcb"},
+    {"WaylandSessionTypeOnly", {{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}}, "xcb"},
+    {"WaylandWithoutX11", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}}, ""},
+    {"WaylandEmptyDisplay", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}}, ""},
+    {"UsersChoiceHolds", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}}, ""},
+    {"EmptyUsersChoiceIsNone", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "w"}, {"QT_QPA_PLATFORM", ""}}, "xcb"},
+    {"NothingSet", {}, ""},
+};
+
+class PreferredPlatformTest : public ::testing::TestWithParam<PlatformCase> {};
+
+} // namespace
+
+TEST_P(PreferredPlatformTest, FollowsTheSession)
+{
+    const PlatformCase& c = GetParam();
+    const auto env = [&](const char* Name) -> const char* {
+        const auto it = c.Env.find(Name);
+        return it == c.Env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(PreferredQtPlatform(env), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, PreferredPlatformTest, ::testing::ValuesIn(kPlatformCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });

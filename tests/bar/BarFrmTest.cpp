@@ -2,6 +2,7 @@
 
 #include "BarTestEnv.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QTimer>
@@ -114,6 +115,22 @@ TEST_F(BarTest, SectionPickMakesBarFullButKeepsHint)
     click(BarFrm->SwHiBtn);
     EXPECT_EQ(BarFrm->Height(), 270);
     EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Hide Bar");
+}
+
+TEST_F(BarTest, DroppedDownSectionListShowsTenRowsOfEleven)
+{
+    openWindows();
+    BarFrm->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(BarFrm->Widget()));
+    auto* list = static_cast<QComboBox*>(BarFrm->ComboBox1->Widget());
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(view->visualRect(list->model()->index(i, 0)).height(), 11) << "entry " << i;
+    // All ten entries are in the list, without a scroll.
+    EXPECT_EQ(view->viewport()->height(), 110);
+    list->hidePopup();
 }
 
 TEST_F(BarTest, SelectionByProgramFiresNoHandler)

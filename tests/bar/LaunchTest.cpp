@@ -47,8 +47,7 @@ TEST_P(AfterLaunch, OptionsAreReadAtTheMomentOfTheLaunch)
     TWinExecRecorder exec;
     click(BarFrm->Button3);
     ASSERT_EQ(exec.Calls.size(), 1u);
-    EXPECT_EQ(exec.Calls[0].CmdLine, Programs[3]);
-    EXPECT_EQ(exec.Calls[0].CmdShow, 5);
+    EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{Programs[3]});
     EXPECT_EQ(exec.Calls[0].Dir, (FDir / "apps").string());
     EXPECT_EQ(BarFrm->Height(), c.height);
     EXPECT_EQ(BarFrm->SwHiBtn->Hint(), c.hint);
@@ -76,9 +75,9 @@ TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
     BarFrm->ComboBox1Change(nullptr);
     click(BarFrm->Button10);
     ASSERT_EQ(exec.Calls.size(), 3u);
-    EXPECT_EQ(exec.Calls[0].CmdLine, "first");
-    EXPECT_EQ(exec.Calls[1].CmdLine, "fifty-seven");
-    EXPECT_EQ(exec.Calls[2].CmdLine, "hundred");
+    EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{"first"});
+    EXPECT_EQ(exec.Calls[1].Words, std::vector<std::string>{"fifty-seven"});
+    EXPECT_EQ(exec.Calls[2].Words, std::vector<std::string>{"hundred"});
 }
 
 TEST_F(BarTest, EmptySlotStartsNothingAndChangesNothing)
@@ -111,7 +110,8 @@ TEST_F(BarTest, StartDirectoryIsTheFolderOfTheProgramWordOnly)
 
     ASSERT_EQ(exec.Calls.size(), 3u);
     EXPECT_EQ(exec.Calls[0].Dir, tools.string());
-    EXPECT_EQ(exec.Calls[0].CmdLine, Programs[1]);
+    EXPECT_EQ(exec.Calls[0].Words,
+              (std::vector<std::string>{tools.string() + "/edit", docs.string() + "/a.txt"}));
     EXPECT_EQ(exec.Calls[1].Dir, tools.string());
     EXPECT_EQ(exec.Calls[2].Dir, docs.string());
     EXPECT_EQ(fs::current_path(), docs);
@@ -159,14 +159,90 @@ TEST_F(BarTest, ClickStartsTheSlotsScriptInItsFolderWithItsArguments)
     EXPECT_TRUE(FRec.Errors.empty());
 }
 
-TEST_F(BarTest, FailedStartIsNotReportedAndOptionsStillApply)
+TEST_F(BarTest, RelativeProgramFolderIsTakenFromTheDirectoryCurrentBeforeTheLaunch)
 {
     openWindows();
-    CfgFrm->CheckSmall->SetChecked(true);
-    Programs[1] = (FDir / "no-such-program").string();
+    for (const char* d : {"sub", "other"}) {
+        fs::create_directories(FDir / d);
+        writeFile(FDir / d / "rec.sh", "#!/bin/sh\n{ pwd; echo \"$2\"; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
+        fs::permissions(FDir / d / "rec.sh", fs::perms::owner_all);
+    }
+    const auto waitFor = [](const fs::path& p) {
+        for (int i = 0; i < 200 && !fs::exists(p); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return fs::exists(p);
+    };
+    // From the program folder into sub/, then from sub/ into ../other/.
+    Programs[1] = "sub/rec.sh " + (FDir / "first").string() + " r";
+    Programs[2] = "../other/rec.sh " + (FDir / "second").string() + " s";
     BarFrm->DoFileExecute(1);
-    EXPECT_TRUE(FRec.Errors.empty());
-    EXPECT_EQ(BarFrm->Height(), 80);
-    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
-    EXPECT_EQ(fs::current_path(), FDir);
+    EXPECT_EQ(fs::current_path(), FDir / "sub");
+    BarFrm->DoFileExecute(2);
+    EXPECT_EQ(fs::current_path(), FDir / "other");
+    EXPECT_TRUE(FRec.Errors.empty()) << FRec.Errors.front();
+    ASSERT_TRUE(waitFor(FDir / "first"));
+    ASSERT_TRUE(waitFor(FDir / "second"));
+    EXPECT_EQ(readFile(FDir / "first"), (FDir / "sub").string() + "\nr\n");
+    EXPECT_EQ(readFile(FDir / "second"), (FDir / "other").string() + "\ns\n");
 }
+
+namespace {
+
+struct FailedStartCase {
+    const char* name;
+    std::string cmdLine;  // "@" stands for the scratch folder
+    std::string message;  // the error box's text, "@" as above
+    std::string startDir; // the current directory afterwards, "@" as above
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
+
+const FailedStartCase kFailedStarts[] = {
+    {"MissingProgram", "tovra-nosuchprog --x", R"(Cannot start "tovra-nosuchprog": no such program)", "@"},
+    {"MissingInItsFolder", "@/bin/gone a", R"(Cannot start "@/bin/gone": no such program)", "@/bin"},
+    {"AFolder", "@/bin b", R"(Cannot start "@/bin": it is a folder, not a program)", "@"},
+    {"ADocument", "@/bin/letter.txt", R"(Cannot start "@/bin/letter.txt": it is not executable)", "@/bin"},
+    {"ScriptWithoutExecuteBit", "@/bin/plain.sh", R"(Cannot start "@/bin/plain.sh": it is not executable)",
+     "@/bin"},
+    {"NoProgramFormat", "@/bin/garbage", R"(Cannot start "@/bin/garbage": it is not a program this system can run)",
+     "@/bin"},
+    {"UnclosedQuote", "@/bin/plain.sh 'x y",
+     R"(Cannot start "@/bin/plain.sh": a quote in the command line is not closed)", "@"},
+    {"Blanks", " \t  ", R"(Cannot start "": the command line is blank)", "@"},
+};
+
+class FailedStart : public BarTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+std::string atFolder(std::string s, const fs::path& dir)
+{
+    for (auto at = s.find('@'); at != std::string::npos; at = s.find('@', at + dir.string().size()))
+        s.replace(at, 1, dir.string());
+    return s;
+}
+
+} // namespace
+
+TEST_P(FailedStart, IsReportedAndTheOptionsAreNotApplied)
+{
+    const FailedStartCase& c = GetParam();
+    openWindows();
+    fs::create_directories(FDir / "bin");
+    writeFile(FDir / "bin" / "letter.txt", "Dear reader,\n");
+    writeFile(FDir / "bin" / "plain.sh", "#!/bin/sh\ntouch ran\n");
+    writeFile(FDir / "bin" / "garbage", "\x7f\x01\x02 not a program\n");
+    fs::permissions(FDir / "bin" / "garbage", fs::perms::owner_all);
+    CfgFrm->CheckSmall->SetChecked(true);
+    CfgFrm->CheckMin->SetChecked(true);
+    Programs[1] = atFolder(c.cmdLine, FDir);
+    BarFrm->ComboBox1Change(nullptr);
+    click(BarFrm->Button1);
+    EXPECT_EQ(FRec.Errors, std::vector<std::string>{atFolder(c.message, FDir)});
+    EXPECT_EQ(BarFrm->Height(), 78);
+    EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
+    EXPECT_EQ(BarFrm->WindowState(), wsNormal);
+    EXPECT_EQ(fs::current_path(), fs::path(atFolder(c.startDir, FDir)));
+    EXPECT_FALSE(fs::exists(FDir / "bin" / "ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, FailedStart, ::testing::ValuesIn(kFailedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });

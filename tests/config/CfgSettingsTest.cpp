@@ -318,7 +318,8 @@ TEST_F(CfgSettingsTest, UnwritableFolderKeepsOldFileAndNextSaveRetries)
         }
         clickSave();
         ASSERT_EQ(Rec.Errors.size(), 1u);
-        EXPECT_EQ(Rec.Errors[0], "I/O error 13");
+        EXPECT_EQ(Rec.Errors[0], "Cannot save the settings file " + settingsFile().string() +
+                                     ": I/O error 13 (Permission denied)");
         EXPECT_TRUE(IniFile->HasChanged());
         EXPECT_EQ(BarFrm->Button1->Caption(), "");  // no refresh after a failed save
 
@@ -357,7 +358,8 @@ TEST_F(CfgSettingsTest, FailedSaveAtExitIsShownAndTheRunEnds)
     }
     ::chmod(dir.c_str(), 0755);
     ASSERT_EQ(Rec.Errors.size(), 1u);
-    EXPECT_EQ(Rec.Errors[0], "I/O error 13");
+    EXPECT_EQ(Rec.Errors[0],
+              "Cannot save the settings file " + settingsFile().string() + ": I/O error 13 (Permission denied)");
     EXPECT_EQ(CfgFrm, nullptr);
     EXPECT_EQ(BarFrm, nullptr);
     // The store was left, unfreed, with the change it could not write.
@@ -405,4 +407,46 @@ TEST_F(CfgSettingsTest, UnreadableFileIsReportedRunsOnDefaultsAndIsNeverOverwrit
     EXPECT_EQ(readFile(settingsFile()), stored);
     delete IniFile;
     IniFile = nullptr;
+}
+
+// A folder, a FIFO (opening it would wait for a writer for good) or a link to
+// /dev/zero (an endless file) named as the settings file is reported at
+// once, like an unreadable one: the program runs on defaults with a store
+// in place, and no save replaces what is there.
+TEST_F(CfgSettingsTest, SettingsFileThatIsNoRegularFileIsReportedAndNeverReplaced)
+{
+    const struct {
+        const char* kind;
+        int code;
+    } cases[] = {{"folder", 21}, {"fifo", 22}, {"zero", 22}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string kind = c.kind;
+        if (kind == "folder")
+            fs::create_directory(settingsFile());
+        else if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(settingsFile().c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", settingsFile());
+        Rec.Errors.clear();
+        openWindows();
+        ASSERT_EQ(Rec.Errors.size(), 1u);
+        const std::string code = "I/O error " + std::to_string(c.code);
+        EXPECT_EQ(Rec.Errors[0], "Cannot read the settings file " + settingsFile().string() + " (" + code +
+                                     "): the default settings are used and nothing will be saved");
+        ASSERT_NE(IniFile, nullptr);
+        CfgFrm->EditCap[1]->SetText("Other");
+        clickSave();
+        ASSERT_EQ(Rec.Errors.size(), 2u);
+        EXPECT_EQ(Rec.Errors[1], "Settings not saved: " + settingsFile().string() + " could not be read at start (" +
+                                     code + "), and saving would overwrite it");
+        closeWindows();
+        delete IniFile;
+        IniFile = nullptr;
+        const fs::file_status st = fs::symlink_status(settingsFile());
+        EXPECT_EQ(st.type(), kind == "folder" ? fs::file_type::directory
+                             : kind == "fifo" ? fs::file_type::fifo
+                                              : fs::file_type::symlink);
+        fs::remove(settingsFile());
+    }
 }

@@ -4,7 +4,8 @@
 # document path among its arguments. A real click on the bar button starts
 # it in the folder of the program word; a bare program name found on PATH
 # then starts in the folder the first launch left current; a program in a
-# folder that does not exist starts nothing. A slot typed into
+# folder that does not exist starts nothing, and neither does a program that
+# is nowhere: both are reported and the bar keeps its size. A slot typed into
 # the configuration window and left with Close is still saved when the exit
 # button ends the program, and the settings file then holds exactly what the
 # window held: the 17 keys of "Config" as loaded, an unknown key and a hand-
@@ -38,6 +39,7 @@ cp "$W_/bin/rec.sh" "$W_/bin/tovra-e2e-rec"
 slot1="$W_/bin/rec.sh \"$W_/out/first\" 'two words' \"$W_/docs/letter one.txt\""
 slot3="tovra-e2e-rec $W_/out/third"
 slot4="$W_/missing/rec.sh $W_/out/fourth"
+slot5="tovra-e2e-nosuchprog $W_/out/fifth"
 config() { # the 17 keys as a save writes them, then an unknown one
     printf '%s\r\n' "[Config]" "Dir=$W_/docs" "EditDir=$APP" "CheckImage=0" "BackColor1=-16" \
         "BackColor2=8421376" "ButtonsColor=-16" "Stretch=0" "Font1=MS Serif" "ColFont1=0" \
@@ -47,8 +49,8 @@ config() { # the 17 keys as a save writes them, then an unknown one
 }
 {
     config
-    printf '%s\r\n' "[Config.Prog]" "1=$slot1" "3=$slot3" "4=$slot4" "" \
-        "[Config.Caption]" "1=Recorder" "3=On path" "4=Missing" "" \
+    printf '%s\r\n' "[Config.Prog]" "1=$slot1" "3=$slot3" "4=$slot4" "5=$slot5" "" \
+        "[Config.Caption]" "1=Recorder" "3=On path" "4=Missing" "5=Nowhere" "" \
         "[Config.File]" "x=gone" ""
 } >"$APP/tovra.ini"
 PATH="$W_/bin:$PATH" start_tovra
@@ -77,9 +79,9 @@ wait_height "$FULL" || fail "toggle gave $(bar_height)"
 click "$BAR" 53 102
 wait_until 10 test -e "$W_/out/third" || fail "the program on PATH did not run"
 [ "$(cat "$W_/out/third")" = "$W_/bin" ] || fail "recorded: $(cat "$W_/out/third")"
-# The started programs are nobody's children: the bar keeps no zombie.
-children=$(awk -v p="$TOVRA_PID" '$4 == p {print $1, $2, $3}' /proc/[0-9]*/stat 2>/dev/null || true)
-[ -z "$children" ] || fail "tovra has child processes: $children"
+# The bar reaps each started program as it ends: no zombie stays behind.
+children() { awk -v p="$TOVRA_PID" '$4 == p {print $1, $2, $3}' /proc/[0-9]*/stat 2>/dev/null || true; }
+wait_until 10 test -z "$(children)" || fail "tovra keeps child processes: $(children)"
 
 step "a program in a folder that does not exist: an error box, nothing started"
 click "$BAR" 13 15
@@ -95,6 +97,21 @@ geometry "$box"
 click "$box" $((W - 52)) $((H - 24)) # OK
 wait_until 10 test -z "$(error_boxes)" || fail "the error box stays"
 [ ! -e "$W_/out/fourth" ] || fail "something started"
+
+step "a program that is nowhere: an error box, the bar stays full"
+click "$BAR" 53 138
+wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing program"
+sleep 0.5
+screenshot "$shots/launch-missing-program.png"
+# The box's message goes to standard error too, where it can be read.
+grep -qxF 'tovra: Cannot start "tovra-e2e-nosuchprog": no such program' "$E2E_WORK/tovra.log" \
+    || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
+# With "Small Bar On Use" set, a start would have made it $LAUNCH_SMALL high.
+[ "$(bar_height)" -eq "$FULL" ] || fail "after the failed start the bar is $(bar_height) high"
+box=$(error_boxes | head -1)
+geometry "$box"
+click "$box" $((W - 52)) $((H - 24)) # OK
+wait_until 10 test -z "$(error_boxes)" || fail "the error box stays"
 
 step "a slot typed into the configuration window, then Close"
 click "$BAR" 36 15
@@ -119,8 +136,8 @@ wait_exit 20 || fail "tovra still runs after the exit button"
 [ "$TOVRA_RC" -eq 0 ] || fail "tovra ended with code $TOVRA_RC"
 {
     config
-    printf '%s\r\n' "[Config.Prog]" "1=$slot1" "2=/bin/true" "3=$slot3" "4=$slot4" "" \
-        "[Config.Caption]" "1=Recorder" "2=Typed in" "3=On path" "4=Missing" ""
+    printf '%s\r\n' "[Config.Prog]" "1=$slot1" "2=/bin/true" "3=$slot3" "4=$slot4" "5=$slot5" "" \
+        "[Config.Caption]" "1=Recorder" "2=Typed in" "3=On path" "4=Missing" "5=Nowhere" ""
 } >"$E2E_WORK/expected.ini"
 cmp -s "$E2E_WORK/expected.ini" "$APP/tovra.ini" \
     || fail "settings file differs: $(diff <(tr -d '\r' <"$E2E_WORK/expected.ini") <(tr -d '\r' <"$APP/tovra.ini"))"

@@ -54,15 +54,17 @@ open_error() {
     click "$BAR" 53 66
     wait_until 10 box_shown || fail "no error box"
 }
-# answer_boxes: answers error boxes until none has come for a second.
+# answer_boxes: answers error boxes until none has come for a second. Enter
+# goes to the box that has the focus, the innermost one when they nest.
 answer_boxes() {
-    local n=0 box
-    while sleep 1 && box=$(error_boxes | head -1) && [ -n "$box" ]; do
+    local n=0
+    while sleep 1 && box_shown; do
         n=$((n + 1))
-        [ "$n" -le 4 ] || fail "error boxes keep coming"
-        answer "$box"
+        [ "$n" -le 6 ] || fail "error boxes keep coming"
+        xdotool key --clearmodifiers Return
     done
 }
+bar_or_box() { find_bar || box_shown; }
 answer() { geometry "$1"; click "$1" $((W - 52)) $((H - 24)); } # OK
 # ends_saved WHAT: tovra ends with code 0 and the settings were saved.
 ends_saved() {
@@ -123,6 +125,8 @@ step "a save that fails at the end shows its error box and still ends"
 rm -f "$APP/tovra.ini"
 mkdir "$APP/tovra.ini"
 start_tovra
+wait_until 20 bar_or_box || fail "neither a bar nor an error box"
+answer_boxes
 wait_until 20 find_bar || fail "no bar"
 answer_boxes
 kill -TERM "$TOVRA_PID"
@@ -136,6 +140,8 @@ wait_exit 20 || fail "tovra still runs after the failed save's box was answered"
 
 step "a second signal while the shut-down's error box shows ends at once"
 start_tovra
+wait_until 20 bar_or_box || fail "neither a bar nor an error box"
+answer_boxes
 wait_until 20 find_bar || fail "no bar"
 answer_boxes
 kill -TERM "$TOVRA_PID"

@@ -112,8 +112,9 @@ Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
 
 } // namespace
 
-// A big file is parsed in spans on several threads; a pipe, of unknown size,
-// is read in one go. Both must give the same store, wherever the spans are cut.
+// A big file is parsed in spans on several threads; one held open for writing
+// elsewhere cannot be leased and is read in one go. Both must give the same
+// store, wherever the spans are cut.
 TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
 {
     struct Case {
@@ -122,27 +123,22 @@ TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
     };
     const Case cases[] = {{1, 0, false, false}, {2, 31, false, false}, {3, 0, true, false},
                           {4, 5, true, true}, {5, 0, false, true}, {6, 18, false, false}};
-    // The store stops reading the pipe at a Ctrl-Z.
-    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
         TempDir dir;
         const std::string text = MixedText(c.seed, c.ctrlZ);
         const std::string file = dir.File("big.ini");
         WriteFile(file, text);
-        const std::string fifo = dir.File("pipe.ini");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer([&] {
-            std::ofstream out(fifo, std::ios::binary);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        });
-        const Loaded read = LoadWith(fifo, c.flags, c.callback);
-        writer.join();
+        const std::string copy = dir.File("read.ini");
+        WriteFile(copy, text);
+        const int writer = ::open(copy.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const Loaded read = LoadWith(copy, c.flags, c.callback);
+        ::close(writer);
         const Loaded spans = LoadWith(file, c.flags, c.callback);
         EXPECT_GT(read.all.size(), 1000u);
         EXPECT_TRUE(spans == read);
     }
-    std::signal(SIGPIPE, oldPipe);
 }
 
 TEST(BigIniBigFile, TextStaysWhenAnotherProgramRewritesTheFile)

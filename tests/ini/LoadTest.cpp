@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -134,11 +139,85 @@ TEST(BigIniLoad, MissingFileGivesEmptyStoreAndIsNotCreated)
     EXPECT_EQ(inMissingFolder.SectionNames()->Count(), 0);
 }
 
-TEST(BigIniLoad, FolderNameIsNoFile)
+// Only a regular file is read: a folder, a FIFO (opening it would wait for a
+// writer for good) or a device (/dev/zero never ends) named as the file is an
+// input/output error, at once, and no store results.
+TEST(BigIniLoad, OnlyARegularFileIsRead)
 {
     TempDir dir;
-    TBiggerIniFile ini(dir.Path);
+    const std::string fifo = dir.File("pipe.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.File("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {{dir.Path, EISDIR}, {fifo, EINVAL}, {zero, EINVAL}, {"/dev/null", EINVAL}};
+    for (const auto& c : cases) {
+        try {
+            TBiggerIniFile ini(c.path);
+            ADD_FAILURE() << c.path << ": loaded";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code) << c.path;
+            EXPECT_STREQ(e.what(), ("I/O error " + std::to_string(c.code)).c_str()) << c.path;
+        }
+    }
+}
+
+// The read stops at the size the file had when it was opened: a file that
+// grows meanwhile cannot keep the load going. A file of the kernel's that
+// says it is empty but reads as "[name]" shows it.
+TEST(BigIniLoad, ReadStopsAtTheSizeTheFileHadWhenOpened)
+{
+    char name[16] = {};
+    ASSERT_EQ(::prctl(PR_GET_NAME, name), 0);
+    ASSERT_EQ(::prctl(PR_SET_NAME, "[Grown]"), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/thread-self/comm", &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    TBiggerIniFile ini("/proc/thread-self/comm");
+    ::prctl(PR_SET_NAME, name);
     EXPECT_EQ(ini.SectionNames()->Count(), 0);
+}
+
+// No memory for the text is told like any other load error.
+TEST(BigIniLoad, NoMemoryForTheTextIsALoadError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    TempDir dir;
+    const std::string path = dir.File("big.ini");
+    std::string text = "[S]\r\n";
+    while (text.size() < (96u << 20))
+        text += "key=" + std::string(100, 'v') + "\r\n";
+    WriteFile(path, text);
+    text.clear();
+    text.shrink_to_fit();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Room for the program, not for a copy of the file.
+        const rlimit limit{64u << 20, 64u << 20};
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const rlimit room{limit.rlim_cur + static_cast<rlim_t>(usage.ru_maxrss) * 1024 * 4,
+                          limit.rlim_max + static_cast<rlim_t>(usage.ru_maxrss) * 1024 * 4};
+        ::setrlimit(RLIMIT_AS, &room);
+        try {
+            TBiggerIniFile ini(path);
+            ::_exit(1);
+        } catch (const EInOutError& e) {
+            ::_exit(e.ErrorCode == ENOMEM && std::string(e.what()) == "Not enough memory to load the file" ? 0 : 2);
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: loaded, 2: another error, 3: not an EInOutError";
+#endif
 }
 
 TEST(BigIniLoad, DuplicateSectionEarliestSurvivesWithoutCallback)
@@ -247,19 +326,24 @@ TEST(BigIniLoad, FixtureLoadsAndFlushesToExpectedFile)
 
 TEST(BigIniLoad, ReadErrorRaisesWithHostCode)
 {
-    // Reading this file at offset 0 fails with EIO.
+    // The loopback device has no speed: reading this file of 4096 bytes
+    // fails with EINVAL.
+    const char* const failing = "/sys/class/net/lo/speed";
+    struct stat st {};
+    if (::stat(failing, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        GTEST_SKIP() << failing << " is not here";
     try {
-        TBiggerIniFile ini("/proc/self/mem");
+        TBiggerIniFile ini(failing);
         FAIL() << "no exception";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode, EIO);
-        EXPECT_STREQ(e.what(), "I/O error 5");
+        EXPECT_EQ(e.ErrorCode, EINVAL);
+        EXPECT_STREQ(e.what(), "I/O error 22");
     }
     TempDir dir;
     const std::string path = dir.File("t.ini");
     WriteFile(path, "[A]\r\nx=1\r\n");
     TBiggerIniFile ini(path);
-    EXPECT_THROW(ini.AppendFromFile("/proc/self/mem"), EInOutError);
+    EXPECT_THROW(ini.AppendFromFile(failing), EInOutError);
     EXPECT_EQ(ReadAllOf(ini), (Lines{"[A]", "x=1", ""}));
     EXPECT_FALSE(ini.HasChanged());
 }
@@ -279,52 +363,6 @@ TEST(BigIniLoad, AppIniFileIsExecutablePathWithIni)
 }
 
 } // namespace
-
-namespace {
-
-// A text of many sections whose lines straddle every read boundary.
-std::string BigText()
-{
-    std::string text = "lost=before header\r\n";
-    for (int s = 0; s < 300; ++s) {
-        static const char* const ends[] = {"\r\n", "\n", "\r"};
-        text += "[Section" + std::to_string(s) + "]" + ends[s % 3];
-        for (int k = 0; k < 40; ++k)
-            text += "key" + std::to_string(k) + "=" + std::string(static_cast<size_t>(k * 7 % 90), 'v') + "\r\n";
-    }
-    return text;
-}
-
-Lines LoadedFrom(const std::string& path)
-{
-    TBiggerIniFile ini(path);
-    return ReadAllOf(ini);
-}
-
-} // namespace
-
-TEST(BigIniLoad, FileOfUnknownSizeLoadsAsRegularFile)
-{
-    // A pipe has no size: the store reads it in growing buffers.
-    TempDir dir;
-    const std::string text = BigText();
-    WriteFile(dir.File("regular.ini"), text);
-    const std::string fifo = dir.File("pipe.ini");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        for (size_t i = 0; i < text.size(); i += 1000) {
-            out.write(text.data() + i, static_cast<std::streamsize>(std::min<size_t>(1000, text.size() - i)));
-            out.flush();
-        }
-    });
-    const Lines fromPipe = LoadedFrom(fifo);
-    writer.join();
-    const Lines fromFile = LoadedFrom(dir.File("regular.ini"));
-    EXPECT_GT(text.size(), 300000u);
-    EXPECT_EQ(fromPipe.size(), 300u * 42u);
-    EXPECT_EQ(fromPipe, fromFile);
-}
 
 TEST(BigIniLoad, LineEndsAtEveryOffsetOfTheReadBlocks)
 {

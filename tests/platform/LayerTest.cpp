@@ -151,10 +151,13 @@ TEST_F(LayerTest, SavingItemsReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(readFile(file), "old\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
 
-    // A link is followed; the file keeps its permissions.
+    // A link is followed; the file keeps its permissions. What a killed
+    // save left beside the file goes at the next save.
+    writeFile(FDir / "Items.txt.new999-0", "entry 0\r\nent");
     const fs::path link = FDir / "link.txt";
     fs::create_symlink(file, link);
     box.Items().SaveToFile(link.string());
+    EXPECT_FALSE(fs::exists(FDir / "Items.txt.new999-0"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(file).substr(0, 18), "entry 0\r\nentry 1\r\n");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
@@ -301,6 +304,21 @@ TEST_F(LayerTest, DispatchShowsAnyEscapingErrorAndTheProgramGoesOn)
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(LayerTest, EveryErrorBoxMessageIsAlsoOneLineOnStandardError)
+{
+    TForm form(*FApp, "Form");
+    TButton button(&form, "Button");
+    testing::internal::CaptureStderr();
+    button.OnClick = [&](TObject*) { throw EInOutError(13, "Cannot save /x/tovra.ini: I/O error 13"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    button.OnClick = [&](TObject*) { throw Exception("first line\nsecond\r\nthird"); };
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tovra: Cannot save /x/tovra.ini: I/O error 13\n"
+              "tovra: first line second  third\n");
+    EXPECT_EQ(FRec.Errors.at(1), "first line\nsecond\r\nthird");
+}
+
 // ---- forms and the application
 
 namespace {
@@ -328,7 +346,7 @@ TFirst::TFirst(TApplication& App) : TForm(App, "First")
         throw Exception("create failed");
     };
     OnDestroy = [](TObject*) {
-        TheLog->events.push_back(std::string("destroy First, Second ") + (Second ? "alive" : "gone"));
+        TheLog->events.push_back("destroy First, forms left " + std::to_string(Application->FormCount()));
     };
 }
 
@@ -367,11 +385,17 @@ TEST_F(LayerTest, FormsAreCreatedInOrderAndDestroyedInReverse)
     EXPECT_EQ(FApp->MainForm(), First);
     // The error in First's creation handler was shown; start-up went on.
     EXPECT_EQ(FRec.Errors, std::vector<std::string>{"create failed"});
+    // The layer keeps no reference to the variables: what the program puts
+    // in them afterwards stays (a variable may be gone before its form is).
+    TSecond stand(*FApp);
+    First = nullptr;
+    Second = static_cast<TSecond*>(&stand);
     FApp->DestroyForms();
     EXPECT_EQ(log.events, (std::vector<std::string>{"create First, ref set", "create Second, ref set",
-                                                    "destroy Second", "destroy First, Second gone"}));
+                                                    "destroy Second", "destroy First, forms left 1"}));
     EXPECT_EQ(First, nullptr);
-    EXPECT_EQ(Second, nullptr);
+    EXPECT_EQ(Second, &stand);
+    Second = nullptr;
     TheLog = nullptr;
 }
 
@@ -399,6 +423,31 @@ TEST_F(LayerTest, FormGeometryIsTheOuterWindowLessTheDesignFrame)
     EXPECT_EQ(top.Width(), 120);
     EXPECT_EQ(rest.Top(), 20);
     EXPECT_EQ(rest.Height(), 222);
+}
+
+TEST_F(LayerTest, AlignedChildrenFollowAClientResizedFromOutside)
+{
+    // The form already has a child widget when the first aligned control
+    // comes: the watcher must still be installed, once.
+    TForm form(*FApp, "Form");
+    form.SetBorderStyle(bsSizeable);
+    form.SetBounds(0, 0, 128, 270);
+    TPanel loose(&form, "Loose");
+    loose.SetBounds(5, 5, 10, 10);
+    TPanel top(&form, "Top");
+    top.SetBounds(0, 0, 10, 20);
+    top.SetAlign(alTop);
+    TPanel bottom(&form, "Bottom");
+    bottom.SetBounds(0, 0, 10, 30);
+    bottom.SetAlign(alBottom);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    // As the window manager would: the client widget changes size directly.
+    form.Widget()->resize(300, 200);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(top.Width(), 300);
+    EXPECT_EQ(bottom.Top(), 170);
+    EXPECT_EQ(form.Widget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
 }
 
 TEST_F(LayerTest, StayOnTopKeepsTheOtherFlagsAndAShownWindowInPlace)
@@ -476,10 +525,12 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
     FApp->CreateForm(other);
     SetDialogHost(nullptr); // real loops
     bool hung = false;
-    QTimer::singleShot(5000, [&] {
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
         hung = true;
         QCoreApplication::exit(0);
     });
+    watchdog.start(5000);
     TModalResult result = -1;
     TModalResult after = -1;
     QTimer::singleShot(0, [&] {
@@ -625,12 +676,20 @@ TEST_F(LayerTest, InstanceGuardOfAKilledProcessStopsNoStart)
     EXPECT_EQ(next.Acquire(0), TInstanceGuard::itFirst);
 }
 
-TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedOne)
+TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton)
 {
     TForm form(*FApp, "Form");
     TEdit edit(&form, "Edit");
     TButton save(&form, "Save");
     TButton other(&form, "Other");
+    TCheckBox check(&form, "Check");
+    check.SetBounds(0, 60, 80, 17);
+    TComboBox list(&form, "List");
+    list.SetBounds(0, 80, 80, 20);
+    list.Items().Add("one");
+    TTabbedNotebook book(&form, "Book");
+    book.SetBounds(0, 100, 200, 100);
+    book.SetPages({"Main", "Section 1"});
     save.SetDefault(true);
     std::vector<std::string> pressed;
     save.OnClick = [&](TObject*) { pressed.push_back("save"); };
@@ -640,7 +699,24 @@ TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedOne)
     QTest::keyClick(edit.Widget(), Qt::Key_Return);
     other.SetFocus();
     QTest::keyClick(other.Widget(), Qt::Key_Return);
-    EXPECT_EQ(pressed, (std::vector<std::string>{"save", "other"}));
+    // A check box, a list and a notebook tab: Save, nothing else changes.
+    check.SetFocus();
+    QTest::keyClick(check.Widget(), Qt::Key_Return);
+    EXPECT_FALSE(check.Checked());
+    QTest::keyClick(check.Widget(), Qt::Key_Enter);
+    EXPECT_FALSE(check.Checked());
+    list.SetFocus();
+    QTest::keyClick(list.Widget(), Qt::Key_Return);
+    QWidget* tab = book.Widget()->findChild<QWidget*>("Tab1");
+    ASSERT_NE(tab, nullptr);
+    tab->setFocus();
+    QTest::keyClick(tab, Qt::Key_Return);
+    EXPECT_EQ(book.PageIndex(), 0);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"save", "other", "save", "save", "save", "save"}));
+    // Space still toggles the check box.
+    check.SetFocus();
+    QTest::keyClick(check.Widget(), Qt::Key_Space);
+    EXPECT_TRUE(check.Checked());
 }
 
 TEST_F(LayerTest, EditGivesBackTheBytesTheProgramSet)

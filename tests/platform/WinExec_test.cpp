@@ -1,10 +1,13 @@
 // Program start and change of directory against real programs: small scripts
 // written into a temporary folder, and this test binary itself started as a
-// probe that reports what a started program inherits.
+// probe that reports what a started program inherits, or as a stand-in for
+// the bar that starts a program and dies at once.
 
 #include "platform/WinExec.h"
 
 #include "ini/SysUtils.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -146,6 +151,21 @@ std::vector<std::string> childrenOfThisProcess()
     return out;
 }
 
+// Started programs are this process's children until they end; the event
+// loop reaps each as it ends. Runs the loop until none is left, zombies
+// included.
+bool noChildrenLeft(std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!childrenOfThisProcess().empty()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 class WinExecTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -168,6 +188,7 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_TRUE(noChildrenLeft());
         fs::current_path(oldCwd);
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -271,7 +292,7 @@ TEST_F(WinExecTest, ReturnsWithoutWaitingForTheProgram)
     EXPECT_FALSE(fs::exists(root / "late"));
 }
 
-TEST_F(WinExecTest, StartedProgramIsDetachedWithOnlyStandardDescriptorsAndPlainSignals)
+TEST_F(WinExecTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlainSignals)
 {
     // Descriptors the bar holds without close-on-exec, an ignored and a
     // blocked signal: none of them may reach the program.
@@ -298,12 +319,11 @@ TEST_F(WinExecTest, StartedProgramIsDetachedWithOnlyStandardDescriptorsAndPlainS
     EXPECT_GE(rc, 32);
     ASSERT_TRUE(waitForFile(rec));
     const std::vector<std::string> got = lines(readFile(rec));
-    ASSERT_EQ(got.size(), 5u);
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0], "fds 0 1 2");
-    EXPECT_NE(got[1], "ppid " + std::to_string(getpid()));
-    EXPECT_NE(got[2], "sid " + std::to_string(getsid(0)));
-    EXPECT_EQ(got[3], "SigBlk:\t0000000000000000");
-    EXPECT_EQ(got[4], "SigIgn:\t0000000000000000");
+    EXPECT_EQ(got[1], "leads its own session and group");
+    EXPECT_EQ(got[2], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[3], "SigIgn:\t0000000000000000");
 }
 
 struct FailCase {
@@ -364,8 +384,9 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
             EXPECT_GE(rc, 32);
         }
     }
+    // Each program is reaped as it ends, and its pidfd closed with it.
+    EXPECT_TRUE(noChildrenLeft());
     EXPECT_EQ(openDescriptors("/proc/self/fd"), fdsBefore);
-    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
     for (int i = 0; i < 100; ++i) {
         if (i % 10 != 9) {
             EXPECT_TRUE(waitForFile(root / ("n" + std::to_string(i)))) << i;
@@ -373,17 +394,95 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
     }
 }
 
+TEST_F(WinExecTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
+{
+    fs::current_path(root);
+    // The relative program word is taken from the current directory, not
+    // from the start folder; the words go through as they are.
+    const TStartResult r = StartDetached({"bin/rec.sh", (root / "record").string(), "'a b'", "$x"},
+                                         (root / "work dir").string());
+    EXPECT_TRUE(r) << r.Message;
+    EXPECT_EQ(fs::current_path(), root);
+    ASSERT_TRUE(waitForFile(root / "record"));
+    EXPECT_EQ(lines(readFile(root / "record")),
+              (std::vector<std::string>{(root / "work dir").string(), "['a b']", "[$x]"}));
+}
+
+TEST_F(WinExecTest, StartDetachedSaysWhyItCannotStart)
+{
+    fs::current_path(root);
+    const std::string rec = (root / "bin" / "rec.sh").string();
+    struct {
+        std::vector<std::string> words;
+        std::string dir;
+        int error;
+        std::string message;
+    } const cases[] = {
+        {{}, "", ENOENT, R"(Cannot start "": no such program)"},
+        {{"", "x"}, "", ENOENT, R"(Cannot start "": no such program)"},
+        {{"tovra-no-such-program-anywhere"}, "", ENOENT,
+         R"(Cannot start "tovra-no-such-program-anywhere": no such program)"},
+        {{"bin"}, "", ENOENT, R"(Cannot start "bin": no such program)"},
+        {{"./bin"}, "", EISDIR, R"(Cannot start "./bin": it is a folder, not a program)"},
+        {{rec + "/x"}, "", ENOTDIR, "Cannot start \"" + rec + "/x\": a part of its path is not a folder"},
+        {{rec}, (root / "gone").string(), ENOENT,
+         "Cannot start \"" + rec + "\": its start folder \"" + (root / "gone").string()
+             + "\" cannot be entered (it does not exist)"},
+    };
+    for (const auto& c : cases) {
+        const TStartResult r = StartDetached(c.words, c.dir);
+        EXPECT_EQ(r.Error, c.error) << c.message;
+        EXPECT_EQ(r.Message, c.message);
+    }
+    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+}
+
+TEST_F(WinExecTest, StartedProgramOutlivesTheBarAndAHangupOfItsGroup)
+{
+    // A stand-in for the bar, in a process group of its own: it starts the
+    // program, then hangs up its whole group (as a closed terminal would) and
+    // dies of it. The program, in its own session, runs on to the end.
+    writeScript(root / "bin" / "hold.sh",
+                "#!/bin/sh\n"
+                "touch \"$1/started\"\n"
+                "i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                "touch \"$1/done\"\n");
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const std::string words = q(root / "bin" / "hold.sh") + " " + q(root);
+    char* argv[] = {selfExe.data(), const_cast<char*>("--start-and-hang-up"), const_cast<char*>(words.c_str()),
+                    nullptr};
+    pid_t bar = -1;
+    ASSERT_EQ(posix_spawn(&bar, selfExe.c_str(), nullptr, &attr, argv, environ), 0);
+    posix_spawnattr_destroy(&attr);
+    int status = 0;
+    ASSERT_EQ(waitpid(bar, &status, 0), bar);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    ASSERT_TRUE(waitForFile(root / "started"));
+    std::ofstream(root / "go");
+    EXPECT_TRUE(waitForFile(root / "done"));
+}
+
 TEST_F(WinExecTest, RecorderStartsNothingAndKeepsTheCall)
 {
     fs::current_path(root / "other");
     {
         TWinExecRecorder recorder;
-        recorder.Result = 2;
+        recorder.Error = ENOENT;
         EXPECT_EQ(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 2);
-        ASSERT_EQ(recorder.Calls.size(), 1u);
+        recorder.Error = 0;
+        EXPECT_TRUE(StartDetached({"prog", "a b"}, "/tmp"));
+        ASSERT_EQ(recorder.Calls.size(), 2u);
         EXPECT_EQ(recorder.Calls[0].CmdLine, q(root / "bin" / "rec.sh") + " " + q(root / "record"));
         EXPECT_EQ(recorder.Calls[0].CmdShow, 5);
+        EXPECT_EQ(recorder.Calls[0].Words,
+                  (std::vector<std::string>{(root / "bin" / "rec.sh").string(), (root / "record").string()}));
         EXPECT_EQ(recorder.Calls[0].Dir, (root / "other").string());
+        EXPECT_EQ(recorder.Calls[1].Words, (std::vector<std::string>{"prog", "a b"}));
+        EXPECT_EQ(recorder.Calls[1].Dir, "/tmp");
     }
     // Once the recorder is gone the same call starts the program.
     EXPECT_GE(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 32);
@@ -416,14 +515,17 @@ TEST_F(WinExecTest, ChDirToMissingFolderRaisesInvalidFilename)
     }
 }
 
-// Probe mode: started by WinExec, reports its descriptors, parent and session.
+// Probe mode: started by WinExec, reports its descriptors, session and signals.
 int runProbe(const char* recordPath)
 {
     std::ostringstream out;
     out << "fds";
     for (const std::string& fd : openDescriptors("/proc/self/fd"))
         out << ' ' << fd;
-    out << "\nppid " << getppid() << "\nsid " << getsid(0) << "\n";
+    out << "\n"
+        << (getsid(0) == getpid() && getpgid(0) == getpid() ? "leads its own session and group"
+                                                             : "shares a session or group")
+        << "\n";
     std::istringstream status(readFile("/proc/self/status"));
     for (std::string l; std::getline(status, l);)
         if (l.rfind("SigBlk:", 0) == 0 || l.rfind("SigIgn:", 0) == 0)
@@ -439,7 +541,14 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--winexec-probe")
         return runProbe(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--start-and-hang-up") {
+        if (WinExec(argv[2], 5) < 32)
+            return 1;
+        kill(0, SIGHUP);
+        return 2;
+    }
     selfExe = fs::canonical("/proc/self/exe").string();
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

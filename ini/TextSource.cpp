@@ -1,0 +1,137 @@
+#include "TextSource.h"
+
+#include "LeasedMap.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+// A file this big is used in place (LeasedMap.h); smaller ones are read.
+// The fuzzing build lowers it so that its short inputs take both ways.
+#ifndef TOVRA_INI_MAP_MIN_SIZE
+#define TOVRA_INI_MAP_MIN_SIZE (4 << 20)
+#endif
+
+namespace IniLoad {
+namespace {
+
+constexpr size_t MapMinSize = TOVRA_INI_MAP_MIN_SIZE;
+constexpr size_t ReadChunk = 256 * 1024; // scanned while still in the cache
+constexpr size_t HugePage = 2 * 1024 * 1024;
+
+// Memory for a file's text. Big blocks come straight from mmap, aligned to
+// 2 MiB and marked for transparent huge pages: faulting a fresh block in
+// 4 KiB pages costs more than reading the file into it.
+Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
+{
+    if (Size >= 2 * HugePage) {
+        const size_t cap = (Size + HugePage - 1) / HugePage * HugePage;
+        void* raw = ::mmap(nullptr, cap + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + HugePage - 1) & ~(HugePage - 1);
+            const size_t head = start - reinterpret_cast<uintptr_t>(raw);
+            if (head)
+                ::munmap(raw, head);
+            if (HugePage - head)
+                ::munmap(reinterpret_cast<char*>(start) + cap, HugePage - head);
+#ifdef MADV_HUGEPAGE
+            ::madvise(reinterpret_cast<void*>(start), cap, MADV_HUGEPAGE);
+#endif
+            Data = reinterpret_cast<char*>(start);
+            // Should the buffer's bookkeeping not fit in memory, the deleter
+            // runs (and so does delete[] below).
+            return Classes::TTextBuffer(Data, [cap](const char* p) { ::munmap(const_cast<char*>(p), cap); });
+        }
+    }
+    Data = new char[Size];
+    return Classes::TTextBuffer(Data);
+}
+
+// A folder: EInOutError EISDIR; anything else but a regular file (a FIFO, a
+// device, a socket): EInOutError EINVAL.
+void CheckRegular(const struct stat& St)
+{
+    if (S_ISDIR(St.st_mode))
+        RaiseInOutError(EISDIR);
+    if (!S_ISREG(St.st_mode))
+        RaiseInOutError(EINVAL);
+}
+
+} // namespace
+
+// Only a regular file is read: a folder, a FIFO or a device named as the file
+// is refused before it is opened (opening a FIFO waits for a writer, a
+// device may act on being opened, and either may never end), and checked
+// again on the descriptor, opened without waiting, in case the name changed
+// meanwhile.
+bool TTextSource::Open(const std::string& Name)
+{
+    struct stat named {};
+    if (::stat(Name.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false; // no such file: nothing to add
+        RaiseInOutError(errno);
+    }
+    CheckRegular(named);
+    FFile.Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (FFile.Fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        RaiseInOutError(errno);
+    }
+    struct stat st {};
+    if (::fstat(FFile.Fd, &st) != 0)
+        RaiseInOutError(errno);
+    CheckRegular(st);
+    FSize = static_cast<size_t>(st.st_size);
+    return true;
+}
+
+void TTextSource::MapOrAllocate()
+{
+    FMapped = FSize >= MapMinSize && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData));
+    if (FMapped) {
+        FLength = FSize;
+        return;
+    }
+    FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
+    FLength = 0;
+}
+
+// Reads no more than the size the file had when it was opened, so a file
+// that grows meanwhile cannot make the load endless.
+void TTextSource::ReadAll(const TScan& Scan)
+{
+    char* lineStart = FData; // first byte of the line being read
+    char* scanPos = FData;   // where the search for its end goes on
+    while (FLength < FSize) {
+        const ssize_t got = ::read(FFile.Fd, FData + FLength, std::min(ReadChunk, FSize - FLength));
+        if (got > 0) {
+            FLength += static_cast<size_t>(got);
+            if (Scan(lineStart, scanPos, FData + FLength, false))
+                return; // a Ctrl-Z ends the text
+            continue;
+        }
+        if (got == 0)
+            break; // cut short meanwhile
+        if (errno == EINTR)
+            continue;
+        RaiseInOutError(errno); // the lines read whole so far stay
+    }
+    Scan(lineStart, scanPos, FData + FLength, true);
+}
+
+void TTextSource::Close()
+{
+    if (const int err = FFile.Close())
+        RaiseInOutError(err);
+}
+
+} // namespace IniLoad

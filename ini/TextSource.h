@@ -1,0 +1,57 @@
+// Loading, step by step: the text source. A file's text comes into one buffer
+// the store keeps (its lines stay there as views): a big file wholly in the
+// page cache is used in place under a lease (LeasedMap.h); any other file,
+// or one that cannot be leased, is read chunk by chunk, each chunk scanned
+// while it is still in the processor's cache.
+#pragma once
+
+#include "Classes.h"
+#include "UniqueFd.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace IniLoad {
+
+class TTextSource {
+public:
+    // Opens the file Name for loading. false: nothing to load (no such
+    // file). A folder: EInOutError EISDIR; a FIFO, a device or anything else
+    // that is no regular file: EInOutError EINVAL; other errors: EInOutError.
+    bool Open(const std::string& Name);
+
+    // The file's size when it was opened.
+    size_t Size() const noexcept { return FSize; }
+
+    // Uses the file in place where it is big enough and a lease can be had
+    // (Mapped(): Data() and Length() hold the whole text), else makes the
+    // buffer that ReadAll fills.
+    void MapOrAllocate();
+    bool Mapped() const noexcept { return FMapped; }
+    char* Data() const noexcept { return FData; }
+    size_t Length() const noexcept { return FLength; }
+    // The buffer the text lies in.
+    const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+
+    // Scans the text read so far, from LineStart and ScanPos on up to End,
+    // moving both on; AtEof at the end of the file. true: the text ends here.
+    using TScan = std::function<bool(char*& LineStart, char*& ScanPos, char* End, bool AtEof)>;
+    // Reads the file into the buffer, up to its end or its size when opened,
+    // scanning each chunk as it comes. Read error: EInOutError, the lines
+    // read whole so far stay.
+    void ReadAll(const TScan& Scan);
+
+    // Closes the file. Error: EInOutError.
+    void Close();
+
+private:
+    TUniqueFd FFile;
+    size_t FSize = 0;
+    bool FMapped = false;
+    Classes::TTextBuffer FBuffer;
+    char* FData = nullptr;
+    size_t FLength = 0;
+};
+
+} // namespace IniLoad
