@@ -462,7 +462,8 @@ class THelpViewer {
 public:
     explicit THelpViewer(QWidget* Owner)
     {
-        FWindow = new QWidget(Owner, Qt::Window);
+        // A dialog-type window: the window system keeps it above its owner.
+        FWindow = new QWidget(Owner, Qt::Dialog);
         FWindow->setWindowTitle("Tovra Help");
         FWindow->setObjectName("HelpViewer");
         auto* layout = new QVBoxLayout(FWindow);

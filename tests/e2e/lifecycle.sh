@@ -10,7 +10,8 @@
 # One bar per program folder: a second start brings the running bar to the
 # front and ends at once, touching no file; another folder runs beside it;
 # a lock left by a killed bar does not stop the next start. Without a
-# display the program says so in one line and ends with code 1.
+# display the program says so in one line and ends with code 1. The help
+# viewer is owned by the bar, and Esc closes it.
 #   lifecycle.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -73,14 +74,27 @@ ends_saved() {
     saved || fail "$1: settings not saved: $(tr -d '\r' <"$APP/tovra.ini" | tr '\n' ' ')"
 }
 
-step "exit button with the configuration window and the help viewer open"
+step "the help viewer belongs to the bar, shows the text as written, and Esc closes it"
 seed
 start_bar
+open_help
+HELP=$(visible_windows 'Tovra Help' | head -1)
+xprop -id "$HELP" WM_TRANSIENT_FOR | grep -q "window id # $(printf '0x%x' "$BAR")" \
+    || fail "the help viewer is not owned by the bar: $(xprop -id "$HELP" WM_TRANSIENT_FOR)"
+geometry "$HELP"
+# The 76-column text in a fixed-pitch face of at least 6 pixels a column.
+[ "$W" -ge 460 ] && [ "$X" -ge 0 ] && [ $((Y + H)) -le 768 ] || fail "help viewer at ${X},${Y} ${W}x${H}"
+sleep 0.3
+screenshot "$shots/lifecycle-help.png"
+xdotool windowactivate --sync "$HELP"
+xdotool key --clearmodifiers Escape
+wait_until 10 eval '! shown "Tovra Help"' || fail "Esc left the help viewer open"
+
+step "exit button with the configuration window and the help viewer open"
 open_cfg
 open_help
-open_about_shot=$shots/lifecycle-open.png
 sleep 0.3
-screenshot "$open_about_shot"
+screenshot "$shots/lifecycle-open.png"
 click "$BAR" 105 15
 ends_saved "the exit button"
 
