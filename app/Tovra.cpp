@@ -1,5 +1,6 @@
 #include "app/Tovra.h"
 
+#include "app/HelpFileRecord.h"
 #include "app/Tools1.h"
 #include "bar/About.h"
 #include "bar/Main.h"
@@ -20,14 +21,10 @@
 
 #include <unistd.h>
 
-#ifndef TOVRA_HELP_FILE
-#error "TOVRA_HELP_FILE: the help file's absolute path, fixed by the build"
-#endif
-
 void StartTovra(TApplication& App)
 {
     App.SetTitle("Tovra");
-    App.SetHelpFile(TOVRA_HELP_FILE);
+    App.SetHelpFile(HelpFilePath());
     App.CreateForm(BarFrm);
     App.CreateForm(AboutBox);
     App.CreateForm(CfgFrm);

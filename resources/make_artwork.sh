@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Draws Tovra's artwork with ImageMagick: the toggle glyph files, the tool
-# and spin glyphs, the program icon and the background picture. Glyphs are
-# 16-colour bitmaps whose lower left pixel (olive) marks the transparent
-# colour; a glyph file with two images holds the normal one on the left and
-# the disabled one on the right.
+# and spin glyphs, the program icon (also in the icon theme's sizes) and
+# the background picture. Glyphs are 16-colour bitmaps whose lower left
+# pixel (olive) marks the transparent colour; a glyph file with two images
+# holds the normal one on the left and the disabled one on the right.
 set -euo pipefail
 cd "$(dirname "$0")"
 key='#808000'    # transparent
@@ -46,6 +46,11 @@ convert -size 32x32 xc:none -fill '#FFFF00' -stroke '#000000' -draw "roundrectan
     -fill '#C0C0C0' -draw "rectangle 9,5 22,9" -draw "rectangle 9,12 22,16" -draw "rectangle 9,19 22,23" \
     -fill '#FF0000' -stroke '#800000' -draw "polygon 18,26 27,17 27,26" Tovra.png
 convert Tovra.png -background '#C0C0C0' -flatten -type Palette -dither None -colors 16 BMP3:Tovra.bmp
+# The icon in the desktop's icon theme: tovra.svg, drawn as the program icon
+# is, rendered at each size of a menu, a panel and a launcher.
+for n in 16 22 24 32 48 64 128 256; do
+    convert -background none -density $((144 * n / 32)) tovra.svg -resize "${n}x${n}" PNG32:icons/tovra-$n.png
+done
 # The background picture: clouds.
 convert -seed 7 -size 116x185 plasma:'#87CEEB'-'#FFFFFF' -blur 0x1 -type Palette -dither None -colors 256 -compress None BMP3:nuvole.bmp
 rm -f /tmp/tovra_n.png /tmp/tovra_d.png
