@@ -267,7 +267,7 @@ void TForm::ApplyWindowFlags()
         if (FBorderStyle == bsSizeable && (FBorderIcons & biMaximize))
             f |= Qt::WindowMaximizeButtonHint;
     }
-    if (FFormStyle == fsStayOnTop)
+    if (FFormStyle == fsStayOnTop || FOwnerOnTop)
         f |= Qt::WindowStaysOnTopHint;
     // Only stay-on-top changes on a window the system already has: it is
     // told in place, so the window keeps its place and is not hidden and
@@ -322,6 +322,13 @@ void TForm::Show()
     QWidget* w = Widget();
     if (FPosition == poScreenCenter && !w->isVisible())
         SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    // A window opened from a main form that stays on top stays on top too,
+    // so that it opens above that form instead of under it.
+    const TForm* main = FApp.MainForm();
+    if (const bool onTop = main && main != this && main->FormStyle() == fsStayOnTop; onTop != FOwnerOnTop) {
+        FOwnerOnTop = onTop;
+        ApplyWindowFlags();
+    }
     w->show();
     if (FActiveControl)
         FActiveControl->SetFocus();
