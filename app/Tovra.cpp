@@ -139,6 +139,9 @@ int Tovra(int argc, char** argv)
         return 1;
     }
 
+    // A signal from here on ends the program through its shut-down, once
+    // the message loop runs.
+    TApplication::CatchEndSignals();
     const std::string platform = PreferredQtPlatform([](const char* Name) { return std::getenv(Name); });
     if (!platform.empty())
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);

@@ -200,6 +200,10 @@ sleep 0.3
 screenshot "$shots/lifecycle-forward.png"
 
 step "a bar killed outright leaves no lock that stops the next start"
+kill -TERM "$B_PID"
+TOVRA_PID=$B_PID
+wait_exit 20 || fail "the other folder's bar still runs after SIGTERM"
+[ "$TOVRA_RC" -eq 0 ] || fail "SIGTERM ended the other folder's bar with code $TOVRA_RC"
 kill -9 "$A_PID"
 wait "$A_PID" 2>/dev/null || true
 [ -f "$APP/tovra.ini.lock" ] || fail "no lock file"
