@@ -322,6 +322,15 @@ void TForm::Show()
     QWidget* w = Widget();
     if (FPosition == poScreenCenter && !w->isVisible())
         SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    FollowMainForm();
+    w->show();
+    if (FActiveControl)
+        FActiveControl->SetFocus();
+    BringToFront();
+}
+
+void TForm::FollowMainForm()
+{
     // A window opened from a main form that stays on top stays on top too,
     // so that it opens above that form instead of under it.
     const TForm* main = FApp.MainForm();
@@ -329,10 +338,6 @@ void TForm::Show()
         FOwnerOnTop = onTop;
         ApplyWindowFlags();
     }
-    w->show();
-    if (FActiveControl)
-        FActiveControl->SetFocus();
-    BringToFront();
 }
 
 void TForm::Hide()
@@ -490,6 +495,9 @@ void TForm::SetFormStyle(TFormStyle Style)
         return;
     FFormStyle = Style;
     ApplyWindowFlags();
+    // The windows shown now follow the main form at once.
+    if (FApp.MainForm() == this)
+        FApp.MainFormStyleChanged();
 }
 
 void TForm::BringToFront()
@@ -660,6 +668,13 @@ void TApplication::AddForm(TForm* Form)
     FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
+}
+
+void TApplication::MainFormStyleChanged()
+{
+    for (TForm* f : FForms)
+        if (f != FMainForm && f->Visible())
+            f->FollowMainForm();
 }
 
 void TApplication::Run()
