@@ -322,6 +322,15 @@ void TForm::Show()
     QWidget* w = Widget();
     if (FPosition == poScreenCenter && !w->isVisible())
         SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    FollowMainForm();
+    w->show();
+    if (FActiveControl)
+        FActiveControl->SetFocus();
+    BringToFront();
+}
+
+void TForm::FollowMainForm()
+{
     // A window opened from a main form that stays on top stays on top too,
     // so that it opens above that form instead of under it.
     const TForm* main = FApp.MainForm();
@@ -329,10 +338,6 @@ void TForm::Show()
         FOwnerOnTop = onTop;
         ApplyWindowFlags();
     }
-    w->show();
-    if (FActiveControl)
-        FActiveControl->SetFocus();
-    BringToFront();
 }
 
 void TForm::Hide()
@@ -490,6 +495,9 @@ void TForm::SetFormStyle(TFormStyle Style)
         return;
     FFormStyle = Style;
     ApplyWindowFlags();
+    // The windows shown now follow the main form at once.
+    if (FApp.MainForm() == this)
+        FApp.MainFormStyleChanged();
 }
 
 void TForm::BringToFront()
@@ -631,20 +639,12 @@ void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindo
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 
-void TApplication::HandleEndSignals()
+void TApplication::CatchEndSignals()
 {
-    if (FEndSignals)
+    if (EndSignalPipe[0] >= 0)
         return;
-    if (EndSignalPipe[0] < 0 && ::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Exception(std::string("Cannot watch the end signals: ") + std::strerror(errno));
-    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-        char buf[16];
-        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
-        }
-        Terminate();
-    });
-    FEndSignals = std::move(notifier);
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
     sa.sa_flags = SA_RESTART;
@@ -655,11 +655,33 @@ void TApplication::HandleEndSignals()
         ::sigaction(s, &sa, nullptr);
 }
 
+void TApplication::HandleEndSignals()
+{
+    if (FEndSignals)
+        return;
+    CatchEndSignals();
+    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+        char buf[16];
+        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        Terminate();
+    });
+    FEndSignals = std::move(notifier);
+}
+
 void TApplication::AddForm(TForm* Form)
 {
     FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
+}
+
+void TApplication::MainFormStyleChanged()
+{
+    for (TForm* f : FForms)
+        if (f != FMainForm && f->Visible())
+            f->FollowMainForm();
 }
 
 void TApplication::Run()

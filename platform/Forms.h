@@ -176,6 +176,9 @@ public:
     // about to be shown: every control gets its widget, and the widgets
     // are put in the order the controls were made, for Tab and stacking.
     void DeferredWidgetMade() { FOrderStale = true; }
+    // Stays on top while the main form does (set at each Show, and when the
+    // main form's style changes while this form is shown).
+    void FollowMainForm();
     void PrepareFirstShow();
 
 protected:
@@ -251,6 +254,9 @@ public:
     // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
     // second one, while the shut-down runs, ends the process at once.
     void HandleEndSignals();
+    // Catches those signals from now on, before any application exists:
+    // one that comes early waits until HandleEndSignals is called.
+    static void CatchEndSignals();
     bool Terminated() const { return FTerminated; }
     // Fires OnDestroy of every form and frees it, the last created first.
     void DestroyForms();
@@ -277,6 +283,8 @@ public:
     TForm* ActiveForm() const { return FActiveForm; }
     void FormActivated(TForm* Form);
     void FormGone(TForm* Form);
+    // The main form's style changed: the forms shown follow it.
+    void MainFormStyleChanged();
 
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate;
