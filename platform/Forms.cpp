@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -64,6 +65,47 @@ protected:
     }
 };
 
+// Hands the keys of a form with KeyPreview to its OnKeyDown before the
+// focused control sees them: one filter on the application.
+class TKeyPreviewFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress || !Object->isWidgetType())
+            return false;
+        auto* form = dynamic_cast<TForm*>(TControl::ControlOf(static_cast<QWidget*>(Object)->window()));
+        if (!form || !form->KeyPreview || !form->OnKeyDown)
+            return false;
+        const auto* e = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers m = e->modifiers();
+        int key = 0;
+        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
+            key = (m & Qt::KeypadModifier) ? VK_NUMPAD0 + (e->key() - Qt::Key_0) : '0' + (e->key() - Qt::Key_0);
+        else if (e->key() == Qt::Key_PageUp)
+            key = VK_PRIOR;
+        else if (e->key() == Qt::Key_PageDown)
+            key = VK_NEXT;
+        if (key == 0)
+            return false;
+        const TShiftState shift = ((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::AltModifier) ? ssAlt : 0) |
+                                  ((m & Qt::ControlModifier) ? ssCtrl : 0);
+        Dispatch([&] { form->OnKeyDown(form, key, shift); });
+        return key == 0;
+    }
+};
+
+void WatchFormKeys()
+{
+    static QPointer<TKeyPreviewFilter> filter;
+    if (!filter) {
+        filter = new TKeyPreviewFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
 constexpr int NoLimit = 32767;
 constexpr int DeactivateDelayMs = 250;
 
@@ -85,6 +127,8 @@ TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(
 {
     static_cast<TFormWidget*>(Widget())->Form = this;
     Widget()->setAutoFillBackground(true);
+    WatchFormKeys();
+    WatchDragDrop(Widget());
     InitColor(clBtnFace);
     ApplyWindowFlags();
     SetBounds(0, 0, 200 + FormFrameWidth, 150 + FormFrameHeight);
@@ -172,7 +216,7 @@ void TForm::ApplyWindowFlags()
         if (FBorderStyle == bsSizeable && (FBorderIcons & biMaximize))
             f |= Qt::WindowMaximizeButtonHint;
     }
-    if (FFormStyle == fsStayOnTop)
+    if (FFormStyle == fsStayOnTop || FOwnerOnTop)
         f |= Qt::WindowStaysOnTopHint;
     // Only stay-on-top changes on a window the system already has: it is
     // told in place, so the window keeps its place and is not hidden and
@@ -227,6 +271,13 @@ void TForm::Show()
     QWidget* w = Widget();
     if (FPosition == poScreenCenter && !w->isVisible())
         SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    // A window opened from a main form that stays on top stays on top too,
+    // so that it opens above that form instead of under it.
+    const TForm* main = FApp.MainForm();
+    if (const bool onTop = main && main != this && main->FormStyle() == fsStayOnTop; onTop != FOwnerOnTop) {
+        FOwnerOnTop = onTop;
+        ApplyWindowFlags();
+    }
     w->show();
     if (FActiveControl)
         FActiveControl->SetFocus();
