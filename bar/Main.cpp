@@ -3,8 +3,10 @@
 #include "app/Tools1.h"
 #include "bar/About.h"
 #include "config/Config.h"
+#include "platform/StartupNotify.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -44,11 +46,32 @@ void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<
     for (const std::string& f : Files)
         files.push_back(ExpandFileName(f));
     const TDesktopCommand command = DesktopEntryCommand(entry, files);
-    const std::string start = command.Path.empty() ? Dir : command.Path;
-    if (!start.empty())
-        ChDir(start);
-    for (const std::vector<std::string>& argv : command.Instances)
-        startArguments(argv, entry);
+    if (command.Path.empty()) {
+        if (!Dir.empty())
+            ChDir(Dir);
+    } else {
+        // A Path that cannot be entered is a fault of the entry.
+        try {
+            ChDir(command.Path);
+        } catch (const EInOutError& E) {
+            throw Exception(entry + ": its Path \"" + command.Path + "\" cannot be entered (" + E.what() + ")");
+        }
+    }
+    for (const std::vector<std::string>& argv : command.Instances) {
+        // The program gets the launch's id; the desktop shows the launch
+        // until the program's window appears.
+        const std::string id =
+            command.StartupNotify ? StartupNoticeBegin(command.Name, command.Icon, argv.front()) : std::string();
+        if (!id.empty())
+            setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
+        const TStartResult started = StartDetached(argv, "");
+        if (!id.empty())
+            unsetenv("DESKTOP_STARTUP_ID");
+        if (!started) {
+            StartupNoticeRemove(id);
+            throw Exception(entry + ": " + started.Message);
+        }
+    }
 }
 
 } // namespace
