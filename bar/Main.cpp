@@ -22,6 +22,35 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
     return b;
 }
 
+// Starts Argv detached in the current directory; a failed start raises
+// its message, after the desktop entry's name when there is one.
+void startArguments(const std::vector<std::string>& Argv, const std::string& Entry)
+{
+    const TStartResult started = StartDetached(Argv, "");
+    if (!started)
+        throw Exception(Entry.empty() ? started.Message : Entry + ": " + started.Message);
+}
+
+// Starts the application the desktop entry Words[0] describes: the other
+// words and Files fill its file field codes. It starts in the entry's Path,
+// else in Dir as any launch does.
+void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<std::string>& Files,
+                       const std::string& Dir)
+{
+    const std::string entry = ExpandFileName(Words.front());
+    std::vector<std::string> files;
+    for (size_t i = 1; i < Words.size(); ++i)
+        files.push_back(ExpandFileName(Words[i]));
+    for (const std::string& f : Files)
+        files.push_back(ExpandFileName(f));
+    const TDesktopCommand command = DesktopEntryCommand(entry, files);
+    const std::string start = command.Path.empty() ? Dir : command.Path;
+    if (!start.empty())
+        ChDir(start);
+    for (const std::vector<std::string>& argv : command.Instances)
+        startArguments(argv, entry);
+}
+
 } // namespace
 
 TBarFrm::~TBarFrm()
@@ -86,8 +115,14 @@ TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     ComboBox1->OnClick = [this](TObject* s) { ComboBox1Click(s); };
-    for (TButton3D* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10})
+    for (TButton3D* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10}) {
         b->OnClick = [this](TObject* s) { ButtonAllClick(s); };
+        b->DragMode = dmAutomatic;
+        b->OnDragOver = [this](TObject* s, const TDragData& d, bool& a) { ButtonAllDragOver(s, d, a); };
+        b->OnDragDrop = [this](TObject* s, const TDragData& d) { ButtonAllDragDrop(s, d); };
+    }
+    KeyPreview = true;
+    OnKeyDown = [this](TObject* s, int& Key, TShiftState Shift) { FormKeyDown(s, Key, Shift); };
     SwHiBtn->OnClick = [this](TObject* s) { SwHiBtnClick(s); };
     SetBtn->OnClick = [this](TObject* s) { SetBar1Click(s); };
     InfoBtn->OnClick = [this](TObject* s) { InfoBtnClick(s); };
@@ -286,7 +321,83 @@ void TBarFrm::ButtonAllClick(TObject* Sender)
     DoFileExecute(SectionIndex() * 10 + tag);
 }
 
-void TBarFrm::DoFileExecute(int configNumber)
+void TBarFrm::FormKeyDown(TObject*, int& Key, TShiftState Shift)
+{
+    if (Shift & (ssAlt | ssCtrl))
+        return;
+    // 1 to 9 and 0: buttons 1 to 10 of the shown section; Page Up and Page
+    // Down: the spin button's two halves.
+    int n = -1;
+    if (Key >= '0' && Key <= '9')
+        n = Key - '0';
+    else if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD0 + 9)
+        n = Key - VK_NUMPAD0;
+    if (n >= 0) {
+        Key = 0;
+        TButton3D* b = TheButtons[static_cast<size_t>(n == 0 ? 10 : n)];
+        if (b->Enabled())
+            ButtonAllClick(b);
+    } else if (Key == VK_PRIOR) {
+        Key = 0;
+        SpinButton1UpClick(this);
+    } else if (Key == VK_NEXT) {
+        Key = 0;
+        SpinButton1DownClick(this);
+    }
+}
+
+TButton3D* TBarFrm::launchButton(const TControl* Control) const
+{
+    for (int n = 1; n <= 10; ++n)
+        if (TheButtons[static_cast<size_t>(n)] == Control)
+            return TheButtons[static_cast<size_t>(n)];
+    return nullptr;
+}
+
+void TBarFrm::ButtonAllDragOver(TObject* Sender, const TDragData& Source, bool& Accept)
+{
+    if (Source.Control) {
+        // Another launch button of the bar: the two swap.
+        Accept = launchButton(Source.Control) && Source.Control != Sender;
+        return;
+    }
+    // An empty slot takes one program; a filled one opens any files.
+    const int slot = SectionIndex() * 10 + static_cast<TComponent*>(Sender)->Tag();
+    Accept = Programs[static_cast<size_t>(slot)].empty() ? Source.Files.size() == 1 : !Source.Files.empty();
+}
+
+void TBarFrm::saveAsSaveDoes()
+{
+    // Save selects the configuration's section on the bar: first the bar's
+    // own, as the configuration's activation does, so that the bar stays.
+    CfgFrm->ComboBox1->SetItemIndex(SectionIndex());
+    CfgFrm->SaveBt->Click();
+}
+
+void TBarFrm::ButtonAllDragDrop(TObject* Sender, const TDragData& Source)
+{
+    const int slot = SectionIndex() * 10 + static_cast<TComponent*>(Sender)->Tag();
+    if (Source.Control) {
+        // The slots' fields swap, then the configuration saves as its Save
+        // button does, which refills the bar.
+        const int other = SectionIndex() * 10 + Source.Control->Tag();
+        for (auto* fields : {&CfgFrm->TheCaptions, &CfgFrm->ThePrograms}) {
+            TEdit* a = (*fields)[static_cast<size_t>(slot)];
+            TEdit* b = (*fields)[static_cast<size_t>(other)];
+            const std::string text = a->Text();
+            a->SetText(b->Text());
+            b->SetText(text);
+        }
+        saveAsSaveDoes();
+    } else if (Programs[static_cast<size_t>(slot)].empty()) {
+        CfgFrm->TakeDroppedFile(slot, Source.Files.front());
+        saveAsSaveDoes();
+    } else {
+        DoFileExecute(slot, Source.Files);
+    }
+}
+
+void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Files)
 {
     const std::string cmd = Programs.at(static_cast<size_t>(configNumber));
     if (cmd.empty())
@@ -303,7 +414,20 @@ void TBarFrm::DoFileExecute(int configNumber)
             dir = program.substr(0, slash + 1);
     }
     // A start that fails raises, so the bar keeps its size and state.
-    ExecuteFile(cmd, "", dir, SW_SHOW);
+    if (words.Balanced && !words.Words.empty() && IsDesktopEntry(words.Words.front()))
+        startDesktopEntry(words.Words, Files, dir);
+    else if (Files.empty() || !words.Balanced)
+        ExecuteFile(cmd, "", dir, SW_SHOW);
+    else {
+        // "Open these with that": each dropped file is a word of its own,
+        // beyond the 255 bytes of a stored command line.
+        std::vector<std::string> argv = words.Words;
+        argv.front() = ResolveProgramWord(argv.front());
+        argv.insert(argv.end(), Files.begin(), Files.end());
+        if (!dir.empty())
+            ChDir(dir);
+        startArguments(argv, "");
+    }
     if (CfgFrm->CheckSmall->Checked()) {
         SetHeight(LaunchSmallHeight);
         LoadToggleGlyph("/Show.bmp");

@@ -11,6 +11,8 @@
 #include "platform/Vcl.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 class TBarFrm : public TForm {
 public:
@@ -31,8 +33,10 @@ public:
     // Refills the ten buttons from the launch table for the selected
     // section (also called by the configuration window).
     void ComboBox1Change(TObject* Sender);
-    // Starts slot configNumber and applies the after-launch options.
-    void DoFileExecute(int configNumber);
+    // Starts slot configNumber and applies the after-launch options. Files
+    // (dropped on its button) follow the command line as more arguments, or
+    // fill a desktop entry's file field codes.
+    void DoFileExecute(int configNumber, const std::vector<std::string>& Files = {});
 
     // The section index for the launch table: the list's selection, kept
     // within 0 to 9 whatever the list holds.
@@ -92,6 +96,14 @@ private:
     void ButtonAllClick(TObject* Sender);
     // A screen went, came or changed: a bar left outside moves back inside.
     void ScreensChanged(TObject* Sender);
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
+    void ButtonAllDragOver(TObject* Sender, const TDragData& Source, bool& Accept);
+    void ButtonAllDragDrop(TObject* Sender, const TDragData& Source);
+    // Saves as the configuration's Save button does, the bar staying on its
+    // section.
+    void saveAsSaveDoes();
+    // The launch button Control is, or nullptr.
+    TButton3D* launchButton(const TControl* Control) const;
 
     // Loads the toggle glyph: the text of EditDir followed by Name.
     void LoadToggleGlyph(const std::string& Name);

@@ -3,7 +3,7 @@
 # generates the files into build/bench/ini-data, measures every workload in
 # fresh processes and prints the median table, also written to
 # build/bench/ini-results.md.
-#   bench/run_ini.sh [--reps N] [--only load,lookup,roundtrip,scale]
+#   bench/run_ini.sh [--reps N] [--only load,cold,held,lookup,roundtrip,scale]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"

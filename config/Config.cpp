@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -124,7 +125,8 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
 
     OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
     OpenDialog1->Filter = "Programs|*";
-    OpenDialog1->Options = ofExecutables | ofFileMustExist;
+    OpenDialog1->Options = ofExecutables | ofDesktopEntries | ofFileMustExist;
+    OpenDialog1->Places = DesktopEntryFolders();
     OpenDialog2 = new TOpenDialog(this, "OpenDialog2");
     OpenDialog2->Filter = "Image|*.bmp";
     OpenDialog2->InitialDir = programFolder();
@@ -138,8 +140,11 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
-    for (int n = 1; n <= 100; ++n)
+    for (int n = 1; n <= 100; ++n) {
         BrowseBt[n]->OnClick = [this](TObject* s) { BrowseBtAllClick(s); };
+        EditProg[n]->OnDragOver = [this](TObject* s, const TDragData& d, bool& a) { EditProgAllDragOver(s, d, a); };
+        EditProg[n]->OnDragDrop = [this](TObject* s, const TDragData& d) { EditProgAllDragDrop(s, d); };
+    }
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     CloseBt->OnClick = [this](TObject* s) { CloseBtClick(s); };
     SaveBt->OnClick = [this](TObject* s) { SaveBtClick(s); };
@@ -303,6 +308,34 @@ void TCfgFrm::DoSelectExecDialog(int ix)
     OpenDialog1->FileName = CutUtf8(Programs.at(ix), kDialogFileNameMax);
     if (OpenDialog1->Execute())
         ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
+}
+
+void TCfgFrm::EditProgAllDragOver(TObject* /*Sender*/, const TDragData& Source, bool& Accept)
+{
+    // A program field holds one program.
+    Accept = Source.Files.size() == 1;
+}
+
+void TCfgFrm::EditProgAllDragDrop(TObject* Sender, const TDragData& Source)
+{
+    for (int ix = 1; ix <= 100; ++ix)
+        if (ThePrograms[ix] == Sender)
+            TakeDroppedFile(ix, Source.Files.front());
+}
+
+void TCfgFrm::TakeDroppedFile(int ix, const std::string& File)
+{
+    ThePrograms.at(ix)->SetText(QuoteCommandWord(File));
+    if (!TheCaptions.at(ix)->Text().empty())
+        return;
+    std::string name = IsDesktopEntry(File) ? DesktopEntryName(File) : std::string();
+    if (name.empty()) {
+        std::string base = File;
+        while (base.size() > 1 && base.back() == PathDelim)
+            base.pop_back();
+        name = std::filesystem::path(base).stem().string();
+    }
+    TheCaptions[ix]->SetText(CutUtf8(name, kCaptionMax));
 }
 
 void TCfgFrm::SpeedButton1Click(TObject* /*Sender*/)

@@ -32,6 +32,11 @@ public:
     // colours, font, picture, section names, place on the desktop,
     // stay-on-top and the buttons' face colour.
     void Appearence();
+    // Slot ix takes a dropped file: its program field gets File as one
+    // command-line word, and an empty caption field the program's name (a
+    // desktop entry's Name, else the file's base name without extension),
+    // cut to 30 bytes as captions are.
+    void TakeDroppedFile(int ix, const std::string& File);
 
     TTabbedNotebook* TabbedNotebook1{};
 
@@ -121,6 +126,8 @@ private:
     void CheckStretch1Click(TObject* Sender);
     void DefaultBtClick(TObject* Sender);
     void ChangeBtnClick(TObject* Sender);
+    void EditProgAllDragOver(TObject* Sender, const TDragData& Source, bool& Accept);
+    void EditProgAllDragDrop(TObject* Sender, const TDragData& Source);
 
     void buildMainPage();
     void buildSlotPages();

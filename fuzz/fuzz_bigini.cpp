@@ -1,6 +1,7 @@
 // libFuzzer target of the INI store.
 //
-// Input layout: byte 0 the five load flags, byte 1 the duplicate-section
+// Input layout: byte 0 the five load flags (bit 5: every file the store
+// loads is held open for writing meanwhile, so no lease can be had), byte 1 the duplicate-section
 // callback (bit 0 set: installed; bit 1: merges the dropped lines into the
 // survivor; the other bits answer the calls in turn), bytes 2-3 the length of
 // the file in units of 16 bytes, then the file's bytes, then a stream of operations.
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -560,8 +562,23 @@ void Run(const uint8_t* data, size_t size)
         };
     }
 
+    // Another writer of the file: the store then reads it, even a big one.
+    const bool heldOpen = (flagBits & 32) != 0;
+    struct THeld {
+        int fd;
+        THeld(bool Hold, const std::string& Path) : fd(Hold ? ::open(Path.c_str(), O_WRONLY | O_CLOEXEC) : -1) {}
+        ~THeld()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+
     auto bind = [&](const std::string& path) {
-        ini.SetFileName(path);
+        {
+            const THeld held(heldOpen, path);
+            ini.SetFileName(path);
+        }
         m.Flush();
         CheckFlushed(m);
         m.secs.clear();
@@ -678,7 +695,10 @@ void Run(const uint8_t* data, size_t size)
             const std::string path = which == 0 ? pathA : which == 1 ? pathB : WorkDir() + "/missing.ini";
             bool exists;
             const std::string bytes = ReadBytes(path, exists);
-            ini.AppendFromFile(path);
+            {
+                const THeld held(heldOpen, path);
+                ini.AppendFromFile(path);
+            }
             m.Append(bytes, exists);
             break;
         }

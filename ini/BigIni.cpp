@@ -3,6 +3,7 @@
 //   NameIndex     the hash index of names behind every lookup
 //   LineList      a section's line list and its key lookups
 //   SectionList   the section list, its name lookups, duplicate removal
+//   ReadCache     reads that jump between sections, through one table
 //   TextSource    a file's text: read into a buffer, or leased in place
 //   LineScanner   where one line of a file becomes one entry of a section
 //   Spans         a big text scanned on several threads, then merged
@@ -12,6 +13,7 @@
 #include "AtomicFile.h"
 #include "LineFormat.h"
 #include "LineScanner.h"
+#include "ReadCache.h"
 #include "Spans.h"
 #include "TextSource.h"
 
@@ -79,6 +81,8 @@ void TBigIniFile::Destroy()
 
 void TBigIniFile::ClearSectionList()
 {
+    if (FReadCache)
+        FReadCache->Clear();
     if (!FSectionList)
         return;
     for (int i = 0, n = FSectionList->Count(); i < n; ++i)
@@ -104,7 +108,8 @@ void TBigIniFile::SetFileName(const std::string& aName)
 namespace {
 
 // The whole text of Source through Scanner: a big text used in place in
-// spans on several threads, or in one go; a text being read chunk by chunk.
+// spans on several threads, or in one go; a big text being read in spans on
+// several threads; any other text being read chunk by chunk.
 void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 {
     IniLoad::TSink main;
@@ -114,7 +119,7 @@ void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
         char* lineStart = Source.Data();
         char* scanPos = Source.Data();
         Scanner.Scan(main, lineStart, scanPos, Source.Data() + Source.Length(), true);
-    } else {
+    } else if (!Source.ReadInSpans(Scanner, main.current)) {
         Source.ReadAll([&](char*& lineStart, char*& scanPos, char* end, bool atEof) {
             return Scanner.Scan(main, lineStart, scanPos, end, atEof);
         });
@@ -192,6 +197,25 @@ int TBigIniFile::FindItemIndex(const std::string& aSection, const std::string& a
 std::string TBigIniFile::ReadString(const std::string& aSection, const std::string& aKey,
                                     const std::string& aDefault)
 {
+    // A read outside a run in the section found last goes to the read cache
+    // first; what it cannot answer, the search below does, as it finds the
+    // same section, line and value.
+    const int n = FSectionList->Count();
+    if (n > 0 && !aKey.empty()) {
+        const std::string_view section = SectionArg(aSection);
+        const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
+        if (!SameText(FSectionList->StringView(start), section)
+            && aKey.find('=') == std::string::npos) {
+            if (!FReadCache)
+                FReadCache = std::make_unique<TReadCache>();
+            int found;
+            std::string_view line;
+            if (FReadCache->Find(*FSectionList, section, TSectionList::NameHash(section), aKey, found, line)) {
+                FPrevSectionIndex = found;
+                return std::string(line.substr(aKey.size() + 1));
+            }
+        }
+    }
     TStringList* lines = nullptr;
     // FindItemIndex without its key lookup: both key scans run together.
     FindItemIndex(aSection, std::string(), false, lines);

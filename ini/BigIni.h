@@ -49,6 +49,8 @@ constexpr int IniTextBufferSize = 16384;
 // 0 when there is none or Substr is empty.
 int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
 
+class TReadCache;
+
 // Line list of one section.
 class TStringList : public Classes::TStringList {
 public:
@@ -66,6 +68,9 @@ public:
     // Both key scans of ReadString in one: Exact = IndexOfName(Key), Folded =
     // IndexOfValueName(Key) (the line Values(Key) reads); each -1 when none.
     void FindKey(std::string_view Key, int& Exact, int& Folded);
+
+    // Changes so far of the lines' texts or order: equal counts, the same lines.
+    uint64_t Stamp() const noexcept { return ChangeCount(); }
 
     // Store-internal changes that keep the key index valid.
     int AddLine(std::string_view S);
@@ -126,6 +131,9 @@ public:
     // AddSectionShared unless a section of this name (ignoring case) is held
     // already: then -1 and nothing changes. Hash is the name's NameHash.
     int AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringList* Lines, const Classes::TTextBuffer& Buffer);
+    // No two sections have names equal ignoring case (builds the name index
+    // of a list of many sections; false for a few, whose names go unchecked).
+    bool NamesUnique();
     // Starts fetching what AddSectionIfNew will look at first for Hash.
     void PrefetchName(uint32_t Hash) const noexcept { FNameIndex.Prefetch(Hash); }
     static uint32_t NameHash(std::string_view Name) noexcept { return FoldHash(Name); }
@@ -289,6 +297,9 @@ private:
                       TStringList*& FoundStringList);
     void ClearSectionList();
     void LoadFile(const std::string& aName);
+
+    // Serves ReadString outside a run of reads in one section.
+    std::unique_ptr<TReadCache> FReadCache;
 };
 
 // TBigIniFile with two more properties.

@@ -60,6 +60,11 @@ bool TSectionList::NameIndexValid() const noexcept
     return FNameIndexBuilt && FNameIndexStamp == ChangeCount();
 }
 
+bool TSectionList::NamesUnique()
+{
+    return IndexReady() && !FRepeatedNames;
+}
+
 int TSectionList::FindLinear(std::string_view S, int Start)
 {
     const int n = Count();

@@ -1,6 +1,7 @@
 #include "TextSource.h"
 
 #include "LeasedMap.h"
+#include "Spans.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 // A file this big is used in place (LeasedMap.h); smaller ones are read.
 // The fuzzing build lowers it so that its short inputs take both ways.
@@ -103,6 +106,43 @@ void TTextSource::MapOrAllocate()
     }
     FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
     FLength = 0;
+}
+
+// The fresh pages of the buffer are faulted in and zeroed by the kernel as
+// the read copies into them, which took most of a single reader's time; read
+// on several threads at once, they are filled side by side.
+bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
+{
+    if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
+        return false;
+    const size_t size = FSize;
+    const int fd = FFile.Fd;
+    char* const data = FData;
+    // Each thread reads through a descriptor of its own, opened anew on the
+    // same file, so that the kernel reads ahead for each one's stretch
+    // (through one shared descriptor it took them for random reads).
+    const size_t threads = SpanCount(size);
+    std::vector<TUniqueFd> own(threads);
+    for (size_t t = 1; t < threads; ++t)
+        own[t].Fd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    auto readAt = [&](size_t Thread, char* At, size_t Length) {
+        const int from = Thread < threads && own[Thread].Fd >= 0 ? own[Thread].Fd : fd;
+        while (Length > 0) {
+            const ssize_t got = ::pread(from, At, Length, static_cast<off_t>(At - data));
+            if (got > 0) {
+                At += got;
+                Length -= static_cast<size_t>(got);
+            } else if (got == 0 || errno != EINTR) {
+                return false; // an error, or the file ends early
+            }
+        }
+        return true;
+    };
+    // pread moves no file position: should this fail, ReadAll starts at 0.
+    if (!ReadAndScanInSpans(Scanner, data, size, readAt, Last))
+        return false;
+    FLength = size;
+    return true;
 }
 
 // Reads no more than the size the file had when it was opened, so a file

@@ -1,8 +1,8 @@
 // Loading, step by step: the text source. A file's text comes into one buffer
 // the store keeps (its lines stay there as views): a big file wholly in the
-// page cache is used in place under a lease (LeasedMap.h); any other file,
-// or one that cannot be leased, is read chunk by chunk, each chunk scanned
-// while it is still in the processor's cache.
+// page cache is used in place under a lease (LeasedMap.h); any other big
+// file is read in spans on several threads, and a small one chunk by chunk,
+// each chunk scanned while it is still in the processor's cache.
 #pragma once
 
 #include "Classes.h"
@@ -12,7 +12,11 @@
 #include <functional>
 #include <string>
 
+class TStringList;
+
 namespace IniLoad {
+
+class TLineScanner;
 
 class TTextSource {
 public:
@@ -33,6 +37,13 @@ public:
     size_t Length() const noexcept { return FLength; }
     // The buffer the text lies in.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+
+    // A big file that was not mapped is read in spans on several threads at
+    // once, up to its size when opened, each span scanned as it comes
+    // (Spans.h); Last is the section the text ends in. false (a small file,
+    // a read error, a file cut short meanwhile): nothing was added, and
+    // ReadAll reads the file instead, from its start.
+    bool ReadInSpans(TLineScanner& Scanner, TStringList*& Last);
 
     // Scans the text read so far, from LineStart and ScanPos on up to End,
     // moving both on; AtEof at the end of the file. true: the text ends here.

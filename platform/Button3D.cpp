@@ -3,7 +3,9 @@
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
 
 namespace {
 
@@ -13,6 +15,15 @@ public:
     TButton3D* Button = nullptr;
 
 protected:
+    // Enter presses a focused launch button as Space does.
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(Event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -41,7 +52,7 @@ void TButton3D::Click() { Dispatch(OnClick, this); }
 
 void TButton3D::CaptionChanged() { Repaint(); }
 
-void TButton3D::PaintButton(QPainter& P, bool Down, bool)
+void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
 {
     const QRect r = Widget()->rect();
     P.fillRect(r, ToQColor(FColorBtnFace));
@@ -63,9 +74,23 @@ void TButton3D::PaintButton(QPainter& P, bool Down, bool)
         if (Down)
             break;
     }
+    if (DropHighlight()) {
+        P.setPen(QPen(ToQColor(clHighlight), 2));
+        P.setBrush(Qt::NoBrush);
+        P.drawRect(QRectF(r).adjusted(2, 2, -2, -2));
+    }
+    // The focus: a dotted rectangle just inside the bevel, no bold frame,
+    // drawn by inverting the face so that it shows on any face colour.
+    if (HasFocus && Enabled()) {
+        P.save();
+        P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        P.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        P.setBrush(Qt::NoBrush);
+        P.drawRect(r.adjusted(4, 4, -5, -5));
+        P.restore();
+    }
     // The caption as raised text: a light copy up and left, a dark copy down
-    // and right, the text itself on top. Disabled: engraved grey. The focus
-    // adds no bold frame.
+    // and right, the text itself on top. Disabled: engraved grey.
     QRect text = r;
     if (Down)
         text.translate(1, 1);

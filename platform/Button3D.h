@@ -1,8 +1,11 @@
 #pragma once
 // A push button whose caption is drawn as raised three-dimensional text (a
 // light edge above left, a dark one below right), with no bold frame when it
-// has the focus. Its face colour is ColorBtnFace; a disabled button draws
-// its caption engraved in grey.
+// has the focus: the focus shows as a dotted rectangle inside the raised
+// face; Space and Enter press a focused button. Its face colour is
+// ColorBtnFace; a disabled button draws its caption engraved in grey. A drag
+// that may drop on it frames the face in the selection colour
+// (DropHighlight).
 
 #include "platform/Controls.h"
 

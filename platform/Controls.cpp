@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
@@ -79,7 +80,22 @@ void SetTextColor(QWidget* Widget, TColor Color)
 
 namespace {
 unsigned long NextSerial = 0;
+// The widget's property that points back at its control.
+constexpr const char* ControlProperty = "tovraControl";
 } // namespace
+
+TControl* TControl::ControlOf(const QWidget* Widget)
+{
+    return Widget ? static_cast<TControl*>(Widget->property(ControlProperty).value<void*>()) : nullptr;
+}
+
+void TControl::SetDropHighlight(bool Highlight)
+{
+    if (FDropHighlight == Highlight)
+        return;
+    FDropHighlight = Highlight;
+    Repaint();
+}
 
 TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
     : TComponent(Parent, std::move(Name)), FParent(Parent), FWidget(Widget), FDeferred(!Widget),
@@ -89,6 +105,7 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
         FFont.Assign(FParent->FFont.Data());
     if (FWidget) {
         FWidget->setObjectName(QStr(this->Name()));
+        FWidget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(this)));
         if (FParent) {
             if (FWidget->parentWidget() != FParent->ClientWidget())
                 FWidget->setParent(FParent->ClientWidget());
@@ -276,6 +293,7 @@ void TControl::CreateDeferredWidget()
     FDeferred = false;
     FWidget = NewWidget(parent);
     FWidget->setObjectName(QStr(Name()));
+    FWidget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(this)));
     FWidget->setGeometry(FBounds);
     if (FDisabled)
         FWidget->setEnabled(false);

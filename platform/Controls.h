@@ -4,6 +4,7 @@
 // and enabled state the windows set.
 
 #include "platform/Classes.h"
+#include "platform/DragDrop.h"
 #include "platform/Graphics.h"
 
 #include <QRect>
@@ -92,6 +93,18 @@ public:
     bool Focused() const;
     void Repaint();
 
+    // Drag and drop (DragDrop.h): dmAutomatic lets the user drag the
+    // control; with OnDragDrop set it takes drops that OnDragOver accepts.
+    TDragMode DragMode = dmManual;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    // A drag over the control may drop here (the layer sets it; the kind
+    // shows it when it paints).
+    bool DropHighlight() const { return FDropHighlight; }
+    void SetDropHighlight(bool Highlight);
+    // The control whose widget is Widget, if any (for the layer).
+    static TControl* ControlOf(const QWidget* Widget);
+
     // Lays out the aligned children again (after the client area changed).
     void Realign();
 
@@ -159,4 +172,5 @@ private:
     std::string FHint;
     bool FShowHint = false;
     std::string FCaption;
+    bool FDropHighlight = false;
 };

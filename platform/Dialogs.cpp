@@ -20,8 +20,11 @@
 
 namespace {
 
-// Lists folders and files the user may execute.
+// Lists folders and files the user may execute (and desktop entries).
 class TExecutableFilter : public QSortFilterProxyModel {
+public:
+    explicit TExecutableFilter(bool DesktopEntries) : FDesktopEntries(DesktopEntries) {}
+
 protected:
     bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override
     {
@@ -29,8 +32,12 @@ protected:
         if (!model)
             return true;
         const QFileInfo info = model->fileInfo(model->index(Row, 0, Parent));
-        return info.isDir() || info.isExecutable();
+        return info.isDir() || info.isExecutable() ||
+               (FDesktopEntries && info.fileName().endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive));
     }
+
+private:
+    bool FDesktopEntries;
 };
 
 // "Description|pattern;pattern|..." as Qt's "Description (pattern pattern)".
@@ -67,9 +74,15 @@ public:
         if (!dir.isEmpty())
             dlg.setDirectory(dir);
         if (D.Options & ofExecutables) {
-            dlg.setProxyModel(new TExecutableFilter);
+            dlg.setProxyModel(new TExecutableFilter(D.Options & ofDesktopEntries));
         } else if (!D.Filter.empty()) {
             dlg.setNameFilters(QtFilters(D.Filter));
+        }
+        if (!D.Places.empty()) {
+            QList<QUrl> places = dlg.sidebarUrls();
+            for (const std::string& p : D.Places)
+                places << QUrl::fromLocalFile(QStr(p));
+            dlg.setSidebarUrls(places);
         }
         if (!D.FileName.empty())
             dlg.selectFile(current.fileName());
@@ -178,7 +191,7 @@ void TDialogRecorder::ErrorBox(const std::string& Title, const std::string& Mess
 
 bool TDialogRecorder::OpenFile(TOpenDialog& D)
 {
-    OpenQuestions.push_back({D.FileName, D.Filter, D.InitialDir, D.Options});
+    OpenQuestions.push_back({D.FileName, D.Filter, D.InitialDir, D.Options, D.Places});
     const auto answer = Take(FileAnswers);
     if (!answer)
         return false;

@@ -20,6 +20,8 @@ enum TOpenOption : int {
     ofHideReadOnly = 4,
     // Lists folders and executable files only (the filter is ignored).
     ofExecutables = 8,
+    // With ofExecutables: lists desktop entries (".desktop" files) too.
+    ofDesktopEntries = 16,
 };
 using TOpenOptions = int;
 
@@ -34,6 +36,8 @@ public:
     std::string InitialDir;
     std::string Title;
     TOpenOptions Options = 0;
+    // Folders the dialog offers to jump to, beside the usual places.
+    std::vector<std::string> Places;
     bool Execute();
 };
 
@@ -109,6 +113,7 @@ public:
         std::string Filter;
         std::string InitialDir;
         TOpenOptions Options;
+        std::vector<std::string> Places;
     };
     std::vector<std::string> Errors;          // every error-box message
     std::vector<std::string> ErrorTitles;

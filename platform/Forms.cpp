@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -63,6 +64,47 @@ protected:
             Form->CloseQuery();
     }
 };
+
+// Hands the keys of a form with KeyPreview to its OnKeyDown before the
+// focused control sees them: one filter on the application.
+class TKeyPreviewFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress || !Object->isWidgetType())
+            return false;
+        auto* form = dynamic_cast<TForm*>(TControl::ControlOf(static_cast<QWidget*>(Object)->window()));
+        if (!form || !form->KeyPreview || !form->OnKeyDown)
+            return false;
+        const auto* e = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers m = e->modifiers();
+        int key = 0;
+        if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
+            key = (m & Qt::KeypadModifier) ? VK_NUMPAD0 + (e->key() - Qt::Key_0) : '0' + (e->key() - Qt::Key_0);
+        else if (e->key() == Qt::Key_PageUp)
+            key = VK_PRIOR;
+        else if (e->key() == Qt::Key_PageDown)
+            key = VK_NEXT;
+        if (key == 0)
+            return false;
+        const TShiftState shift = ((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::AltModifier) ? ssAlt : 0) |
+                                  ((m & Qt::ControlModifier) ? ssCtrl : 0);
+        Dispatch([&] { form->OnKeyDown(form, key, shift); });
+        return key == 0;
+    }
+};
+
+void WatchFormKeys()
+{
+    static QPointer<TKeyPreviewFilter> filter;
+    if (!filter) {
+        filter = new TKeyPreviewFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 constexpr int NoLimit = 32767;
 constexpr int DeactivateDelayMs = 250;
@@ -161,6 +203,8 @@ TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(
 {
     static_cast<TFormWidget*>(Widget())->Form = this;
     Widget()->setAutoFillBackground(true);
+    WatchFormKeys();
+    WatchDragDrop(Widget());
     InitColor(clBtnFace);
     ApplyWindowFlags();
     SetBounds(0, 0, 200 + FormFrameWidth, 150 + FormFrameHeight);

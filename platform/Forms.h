@@ -46,6 +46,16 @@ inline constexpr TModalResult mrCancel = 2;
 inline constexpr int HELP_QUIT = 2;
 inline constexpr int HELP_INDEX = 3;
 
+// Keys as OnKeyDown reports them: the digits are '0' to '9'.
+using TShiftState = int;
+inline constexpr TShiftState ssShift = 1;
+inline constexpr TShiftState ssAlt = 2;
+inline constexpr TShiftState ssCtrl = 4;
+inline constexpr int VK_PRIOR = 0x21;   // Page Up
+inline constexpr int VK_NEXT = 0x22;    // Page Down
+inline constexpr int VK_NUMPAD0 = 0x60; // keypad digits: VK_NUMPAD0 + n
+using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
+
 // The frame the design adds around a client area.
 inline constexpr int FormFrameWidth = 8;
 inline constexpr int FormFrameHeight = 28;
@@ -154,6 +164,11 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDestroy;
+    // With KeyPreview, a digit, keypad digit, Page Up or Page Down pressed
+    // on the form reaches OnKeyDown before the focused control; a handler
+    // that sets Key to 0 takes it, and the control never sees it.
+    bool KeyPreview = false;
+    TKeyEvent OnKeyDown;
 
     // Size limits: the form's own limits, to be changed by a kind that
     // handles the request. Default: left as filled in.

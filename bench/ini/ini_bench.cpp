@@ -1,7 +1,8 @@
 // Whole-process benchmark of the INI store against inih, SimpleIni, GKeyFile
 // and a bare read-and-count pass.
 //
-//   ini_bench run [--data DIR] [--reps N] [--only load,lookup,roundtrip,scale]
+//   ini_bench run [--data DIR] [--reps N]
+//                 [--only load,cold,held,lookup,roundtrip,scale]
 //                 [--no-warmup] [--out FILE]
 //       generates the files into DIR, runs every measurement N times, each in
 //       a fresh child process of this program, and prints the median table
@@ -36,6 +37,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +66,12 @@ constexpr unsigned kChildTimeoutSec = 240;
 bool isReference(const std::string& lib)
 {
     return lib == "bare" || lib == "whole" || lib == "mapped";
+}
+
+// Workloads that only load, and so are measured for the reference passes too.
+bool isLoad(const std::string& workload)
+{
+    return workload == "load" || workload == "cold" || workload == "held";
 }
 
 // ---------------------------------------------------------------- files
@@ -186,8 +194,132 @@ std::string result(std::map<std::string, double> v)
     return os.str();
 }
 
-std::string childLoad(const std::string& lib, const std::string& file, const IniModel& m)
+// Share of the file's pages in the page cache, 0 to 1; looking does not
+// bring any in.
+double residentShare(const std::string& path)
 {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    double share = NAN;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        size_t size = size_t(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            size_t page = size_t(::sysconf(_SC_PAGESIZE));
+            std::vector<unsigned char> in((size + page - 1) / page);
+            if (::mincore(map, size, in.data()) == 0) {
+                size_t n = 0;
+                for (unsigned char c : in)
+                    n += c & 1;
+                share = double(n) / double(in.size());
+            }
+            ::munmap(map, size);
+        }
+    }
+    ::close(fd);
+    return share;
+}
+
+// The cold case: the file written back and dropped from the page cache, so
+// that the load reads it from the disk.
+void dropFromCache(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("open " + path + ": " + std::strerror(errno));
+    int rc = ::fsync(fd);
+    if (rc == 0)
+        rc = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (rc != 0)
+        fail("dropping " + path + " from the page cache failed");
+}
+
+// The held case: another process holds the file open for writing (it writes
+// nothing), so that nobody can have a read lease on it until it ends.
+class WriterHoldingFile {
+public:
+    explicit WriterHoldingFile(const std::string& path)
+    {
+        int ready[2], hold[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(hold, O_CLOEXEC) != 0)
+            fail("pipe: " + std::string(std::strerror(errno)));
+        pid = ::fork();
+        if (pid < 0)
+            fail("fork: " + std::string(std::strerror(errno)));
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            char ok = fd >= 0 ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);  // the pipe closed: let go of the file
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        control = hold[1];
+        char ok = '0';
+        ssize_t n;
+        while ((n = ::read(ready[0], &ok, 1)) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        if (n != 1 || ok != '1') {
+            release();
+            fail("the writer could not open " + path);
+        }
+        // The case holds only if a read lease is really refused now.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            ::close(fd);
+            release();
+            fail("a read lease was granted although the file is open for writing");
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~WriterHoldingFile() { release(); }
+    void release()
+    {
+        if (control >= 0)
+            ::close(control);
+        control = -1;
+        if (pid > 0)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int control = -1;
+};
+
+// Load under one condition: "load" (the file as the run left it: just
+// written or read, so in the page cache), "cold" or "held" (see above).
+std::string childLoad(const std::string& lib, const std::string& file, const IniModel& m,
+                      const std::string& condition)
+{
+    std::optional<WriterHoldingFile> writer;
+    double resident = NAN;
+    if (condition == "cold") {
+        dropFromCache(file);
+        resident = residentShare(file);
+    } else if (condition == "held") {
+        barePass(file);  // warm, as the bare pass it is compared with
+        writer.emplace(file);
+        resident = residentShare(file);
+    }
+    auto withResident = [&](std::map<std::string, double> v) {
+        if (!std::isnan(resident))
+            v["resident"] = resident;
+        return v;
+    };
     if (isReference(lib)) {
         auto t0 = Clock::now();
         long long lines = lib == "bare"    ? barePass(file)
@@ -197,7 +329,7 @@ std::string childLoad(const std::string& lib, const std::string& file, const Ini
         if (lines != m.lineCount())
             fail("bare pass counted " + std::to_string(lines) + " line ends, expected "
                  + std::to_string(m.lineCount()));
-        return result({{"load_ns", ns}, {"lines", double(lines)}});
+        return result(withResident({{"load_ns", ns}, {"lines", double(lines)}}));
     }
     const DriverInfo* d = findDriver(lib);
     if (!d)
@@ -206,8 +338,9 @@ std::string childLoad(const std::string& lib, const std::string& file, const Ini
     auto t0 = Clock::now();
     drv->load(file);
     double ns = nsSince(t0);
+    writer.reset();
     checkSamples(*drv, m);
-    std::string r = result({{"load_ns", ns}});
+    std::string r = result(withResident({{"load_ns", ns}}));
     // Freeing a 128 MiB store is not part of loading: leave it to the exit.
     (void)drv.release();
     return r;
@@ -365,8 +498,8 @@ int childMain(int argc, char** argv)
         std::string out;
         if (workload == "none")
             out = result({});
-        else if (workload == "load")
-            out = childLoad(lib, file, m);
+        else if (workload == "load" || workload == "cold" || workload == "held")
+            out = childLoad(lib, file, m, workload);
         else if (workload == "lookup")
             out = childLookup(lib, file, m);
         else if (workload == "roundtrip")
@@ -551,6 +684,9 @@ public:
         for (size_t i : {0, 1, 2})
             if (opt.wants("load"))
                 steps.push_back({"load", i});
+        for (const char* condition : {"cold", "held"})
+            if (opt.wants(condition))
+                steps.push_back({condition, 2});
         if (opt.wants("lookup"))
             steps.push_back({"lookup", 1});
         if (opt.wants("roundtrip"))
@@ -564,7 +700,7 @@ public:
             for (const auto& [workload, file] : steps)
                 for (size_t j = 0; j < libs.size(); ++j) {
                     const std::string& lib = libs[(j + size_t(rep)) % libs.size()];
-                    if (workload == "load" || !isReference(lib))
+                    if (isLoad(workload) || !isReference(lib))
                         measure(workload, lib, files[file]);
                 }
         }
@@ -726,6 +862,34 @@ private:
             o << "\n";
         }
 
+        if (opt.wants("cold") || opt.wants("held")) {
+            const BenchFile& f = files[2];
+            o << "### 1b. Load 128 MiB from the disk, and held open for writing elsewhere\n\n"
+              << "cold: written back and dropped from the page cache (fsync, "
+                 "POSIX_FADV_DONTNEED) right before the load; "
+              << "held: in the page cache, another process holding it open for writing (no "
+                 "read lease can be had). Share of the file's pages still in the page cache "
+                 "at the start of a cold load, median: "
+              << fmt("%.1f", 100 * med("cold", "bare", f.id, "resident")) << "% (bare pass), "
+              << fmt("%.1f", 100 * med("cold", "tovra", f.id, "resident")) << "% (store).\n\n"
+              << "| library | cold ms | x cold bare pass | held ms | x held bare pass | "
+                 "peak RSS MiB, held |\n|---|---:|---:|---:|---:|---:|\n";
+            double bareCold = med("cold", "bare", f.id, "load_ns");
+            double bareHeld = med("held", "bare", f.id, "load_ns");
+            for (const std::string& lib : libs) {
+                o << "| " << label(lib) << " | ";
+                double c = med("cold", lib, f.id, "load_ns");
+                double h = med("held", lib, f.id, "load_ns");
+                const Series* hs = get("held", lib, f.id);
+                o << (std::isnan(c) ? cellOr(get("cold", lib, f.id), "n/a") : fmt("%.1f", c / 1e6))
+                  << " | " << fmt("%.2f", c / bareCold) << " | "
+                  << (std::isnan(h) ? cellOr(hs, "n/a") : fmt("%.1f", h / 1e6)) << " | "
+                  << fmt("%.2f", h / bareHeld) << " | "
+                  << fmt("%.1f", hs && hs->ok() ? hs->medRss() : NAN) << " |\n";
+            }
+            o << "\n";
+        }
+
         if (opt.wants("lookup")) {
             o << "### 2. 1,000,000 lookups in the 16 MiB file\n\n"
               << "| library | ns/lookup, run in one section | ns/lookup, random sections | "
@@ -822,12 +986,27 @@ private:
               << fmt("%.1f", mib) << " MiB (" << fmt("%.2f", rss / mib) << "x) | "
               << yesNo(rss < 2 * mib) << " |\n";
         }
+        for (const char* condition : {"cold", "held"}) {
+            if (!opt.wants(condition))
+                continue;
+            const BenchFile& f = files[2];
+            double ours = med(condition, "tovra", f.id, "load_ns");
+            double bare = med(condition, "bare", f.id, "load_ns");
+            o << "| load 128 MiB " << (condition == std::string("cold") ? "cold" : "held open")
+              << " within 1.5x of the bare pass under the same condition | "
+              << fmt("%.0f", ours / 1e6) << " ms vs " << fmt("%.0f", bare / 1e6) << " ms ("
+              << fmt("%.2f", ours / bare) << "x) | " << yesNo(ours <= 1.5 * bare) << " |\n";
+        }
         if (opt.wants("lookup")) {
             double ours = med("lookup", "tovra", files[1].id, "total_ms");
+            double random = med("lookup", "tovra", files[1].id, "random_ns");
             auto [peer, peerMs] = bestPeer(libs, "lookup", files[1].id, "total_ms");
-            o << "| 1,000,000 lookups faster than every peer | " << fmt("%.1f", ours)
-              << " ms vs " << label(peer) << " " << fmt("%.1f", peerMs) << " ms | "
-              << yesNo(ours < peerMs) << " |\n";
+            o << "| 1,000,000 lookups in at most half the fastest peer's time | "
+              << fmt("%.1f", ours) << " ms vs " << label(peer) << " " << fmt("%.1f", peerMs)
+              << " ms (" << fmt("%.2f", ours / peerMs) << "x) | " << yesNo(ours <= peerMs / 2)
+              << " |\n"
+              << "| random lookups across sections at most 150 ns each | "
+              << fmt("%.1f", random) << " ns | " << yesNo(random <= 150) << " |\n";
         }
         if (opt.wants("roundtrip")) {
             double ours = med("roundtrip", "tovra", files[1].id, "total_ms");

@@ -180,6 +180,8 @@ TEST_F(CfgWindowTest, MainPageControlsAtTheirPlaces)
     EXPECT_EQ(f->OpenDialog1->Filter, "Programs|*");
     EXPECT_TRUE(f->OpenDialog1->Options & ofFileMustExist);
     EXPECT_TRUE(f->OpenDialog1->Options & ofExecutables);
+    EXPECT_TRUE(f->OpenDialog1->Options & ofDesktopEntries);
+    EXPECT_EQ(f->OpenDialog1->Places, DesktopEntryFolders());
     EXPECT_EQ(f->OpenDialog2->Filter, "Image|*.bmp");
     EXPECT_EQ(f->OpenDialog2->InitialDir, programFolder());
 }

@@ -18,22 +18,10 @@
 
 namespace {
 
+using initest::Entries;
 using initest::ReadFile;
 using initest::TempDir;
 using initest::WriteFile;
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // Unnamed new files off for the test's duration where asked.
 struct TUnnamedFiles {

@@ -112,10 +112,11 @@ Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
 
 } // namespace
 
-// A big file is parsed in spans on several threads; one held open for writing
-// elsewhere cannot be leased and is read in one go. Both must give the same
-// store, wherever the spans are cut.
-TEST(BigIniBigFile, SpansParsedApartGiveWhatReadingInOneGoGives)
+// A big file is parsed in spans on several threads: in place, cut after line
+// ends; or, held open for writing elsewhere so that it cannot be leased, read
+// in spans of a fixed size, the lines across their bounds taken afterwards.
+// Both must give the same store, wherever the spans are cut.
+TEST(BigIniBigFile, SpansInPlaceAndSpansReadGiveTheSameStore)
 {
     struct Case {
         unsigned seed, flags;

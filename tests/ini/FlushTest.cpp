@@ -13,23 +13,11 @@
 namespace {
 
 using initest::ReadAllOf;
+using initest::Entries;
 using initest::ReadFile;
 using initest::TempDir;
 using initest::WriteFile;
 using Lines = std::vector<std::string>;
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 mode_t Mode(const std::string& path)
 {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,6 +71,20 @@ inline std::vector<std::string> ReadAllOf(TBigIniFile& ini)
     Classes::TStringList all;
     ini.ReadAll(all);
     return Lines(all);
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 inline ino_t Inode(const std::string& path)

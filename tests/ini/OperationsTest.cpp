@@ -453,6 +453,85 @@ TEST(BigIniOps, KeysRepeatingInManyCasesKeepFirstLineRules)
 
 namespace {
 
+// Reads that keep jumping between sections are served from one table of every
+// section's keys once there were enough of them; every change, by the store or
+// by a caller straight on its lists, must show at once, with the same section
+// found and remembered as the ordinary search gives.
+TEST(BigIniOps, ReadsAcrossSectionsFollowEveryChange)
+{
+    constexpr int Sections = 40, Keys = 20;
+    std::string text;
+    for (int s = 0; s < Sections; ++s) {
+        text += "[S" + std::to_string(s) + "]\r\n";
+        if (s == 5)
+            text += "dir=a\r\nDir=b\r\n";
+        for (int k = 0; k < Keys; ++k)
+            text += "k" + std::to_string(k) + "=v" + std::to_string(s) + "_" + std::to_string(k) + "\r\n";
+    }
+    Loaded loaded(text);
+    TProbeIniFile& ini = *loaded.ini;
+    auto value = [](int s, int k) { return "v" + std::to_string(s) + "_" + std::to_string(k); };
+    // Every key once, each read in another section than the one before.
+    auto readAcross = [&](const std::function<std::string(int, int)>& expected) {
+        for (int k = 0; k < Keys; ++k)
+            for (int s = 0; s < Sections; ++s) {
+                const std::string section = (s % 2 ? "s" : "S") + std::to_string(s);
+                ASSERT_EQ(ini.ReadString(section, "k" + std::to_string(k), "d"), expected(s, k)) << section << " k" << k;
+                ASSERT_EQ(ini.PrevSectionIndex(), s);
+            }
+    };
+    // The read before each checked one is in another section.
+    auto readFrom = [&](int from, const std::string& section, const std::string& key) {
+        ini.ReadString("S" + std::to_string(from), "k0", "");
+        return ini.ReadString(section, key, "d");
+    };
+    for (int round = 0; round < 3; ++round)
+        readAcross(value);
+    EXPECT_EQ(readFrom(0, "S5", "dir"), "a");
+    EXPECT_EQ(readFrom(0, "S5", "Dir"), "a");
+    EXPECT_EQ(readFrom(0, "S5", "DIR"), "d");
+    EXPECT_EQ(readFrom(0, "S5", "k3=x"), "d");
+    EXPECT_EQ(readFrom(0, "S5", "nokey"), "d");
+    EXPECT_EQ(readFrom(0, "Nowhere", "k1"), "d");
+    EXPECT_EQ(ini.PrevSectionIndex(), Sections - 1); // just before where it began
+
+    ini.WriteString("S3", "k1", "new");
+    ini.DeleteKey("S4", "k2");
+    ini.SectionNames()->GetSectionItems(6)->SetStrings(0, "k0=direct");
+    ini.SectionNames()->GetSectionItems(7)->Insert(0, "K3=upper"); // the first line of key k3 now
+    readAcross([&](int s, int k) -> std::string {
+        if (s == 3 && k == 1)
+            return "new";
+        if (s == 4 && k == 2)
+            return "d";
+        if (s == 6 && k == 0)
+            return "direct";
+        if (s == 7 && k == 3)
+            return "upper";
+        return value(s, k);
+    });
+
+    // Renamed, and two sections of one name: the first from where the
+    // search starts wins.
+    ini.SectionNames()->SetStrings(9, "Renamed");
+    EXPECT_EQ(readFrom(0, "S9", "k0"), "d");
+    EXPECT_EQ(readFrom(0, "renamed", "k0"), value(9, 0));
+    ini.SectionNames()->SetStrings(10, "S11");
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(readFrom(12, "S11", "k0"), value(10, 0));
+        ASSERT_EQ(ini.PrevSectionIndex(), 10);
+        ASSERT_EQ(readFrom(1, "S11", "k0"), value(10, 0));
+        ASSERT_EQ(readFrom(10, "S12", "k0"), value(12, 0));
+    }
+    ini.SetPrevSectionIndex(11);
+    ini.SectionNames()->SetStrings(10, "S10");
+
+    ini.EraseSection("S8");
+    EXPECT_EQ(readFrom(0, "S8", "k0"), "d");
+    EXPECT_EQ(readFrom(0, "S20", "k0"), value(20, 0));
+    EXPECT_EQ(ini.PrevSectionIndex(), 19);
+}
+
 // The typed operations reach the string operations through the virtual table,
 // so a store that overrides them is seen by its own callers.
 class TUpperIniFile : public TBiggerIniFile {

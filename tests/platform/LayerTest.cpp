@@ -7,6 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -970,3 +974,49 @@ TEST_P(KeepInsideTest, MovesJustEnough)
 
 INSTANTIATE_TEST_SUITE_P(Screens, KeepInsideTest, ::testing::ValuesIn(kInside),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersThePlaces)
+{
+    char tmpl[] = "/tmp/tovra-browse-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "entries");
+    for (const char* f : {"run.sh", "notes.txt", "app.desktop"})
+        std::ofstream(dir / f) << "x\n";
+    fs::permissions(dir / "run.sh", fs::perms(0755));
+
+    auto listed = [&](TOpenOptions Options) {
+        TOpenDialog d(nullptr, "OpenDialog1");
+        d.InitialDir = dir.string();
+        d.Options = Options;
+        d.Places = {(dir / "entries").string()};
+        QStringList names;
+        QList<QUrl> places;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            QAbstractItemModel* shown = dlg->proxyModel();
+            ASSERT_NE(files, nullptr);
+            ASSERT_NE(shown, nullptr);
+            auto root = [&] { return dlg->proxyModel()->mapFromSource(files->index(QString::fromStdString(dir.string()))); };
+            // The folder is read in the background; its few entries come at once.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root()) >= 3; }));
+            QTest::qWait(100);
+            for (int i = 0; i < shown->rowCount(root()); ++i)
+                names << shown->index(i, 0, root()).data().toString();
+            places = dlg->sidebarUrls();
+            dlg->reject();
+        });
+        EXPECT_FALSE(d.Execute());
+        names.sort();
+        return std::make_pair(names, places);
+    };
+    SetDialogHost(nullptr);
+    const auto [withEntries, places] = listed(ofExecutables | ofDesktopEntries);
+    EXPECT_EQ(withEntries, (QStringList{"app.desktop", "entries", "run.sh", "sub"}));
+    EXPECT_TRUE(places.contains(QUrl::fromLocalFile(QString::fromStdString((dir / "entries").string()))));
+    EXPECT_EQ(listed(ofExecutables).first, (QStringList{"entries", "run.sh", "sub"}));
+    fs::remove_all(dir);
+}

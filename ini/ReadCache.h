@@ -1,0 +1,58 @@
+// Reads that jump between sections: one hash table of every section's keys,
+// so that such a ReadString costs one probe and the line itself instead of
+// the section's index slot, its line list, its key index and its entry.
+//
+// It is a cache of what the ordinary search finds and never the only way to
+// an answer: it is built once reads keep leaving the section found last, and
+// an answer is taken only after checking that the section list and the
+// section's lines are the ones it was built from, unchanged. Anything else
+// (a stale section, a key held in another letter case, a key it does not
+// know) is left to the ordinary search.
+#pragma once
+
+#include "BigIni.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TReadCache {
+public:
+    // The first line of section Section (cut as the store cuts it, hashed
+    // with TSectionList::NameHash into SectionHash) whose key equals Key
+    // ignoring case, when that line begins with Key + "=" exactly: true, the
+    // section's position and the line. Key holds no "=". false: ask the
+    // ordinary search (the cache may build itself meanwhile).
+    bool Find(TSectionList& Sections, std::string_view Section, uint32_t SectionHash, std::string_view Key,
+              int& SectionIndex, std::string_view& Line) noexcept;
+
+    // Frees the table.
+    void Clear() noexcept;
+
+private:
+    struct TSlot {
+        const char* Line; // nullptr: a key's first line that is not kept (too long)
+        uint32_t Tag;     // hash of section and key; 0: empty slot
+        uint32_t SecLen;  // section position << 8 | line length
+    };
+    struct TSection {
+        const TStringList* Lines;
+        uint64_t Stamp; // the lines' change count when built
+    };
+
+    bool Usable(TSectionList& Sections) noexcept;
+    void Build(TSectionList& Sections);
+
+    struct TUnmap {
+        size_t Bytes;
+        void operator()(TSlot* Slots) const noexcept;
+    };
+    std::unique_ptr<TSlot[], TUnmap> FSlots{nullptr, TUnmap{0}};
+    uint32_t FMask = 0;
+    std::vector<TSection> FSections;
+    uint64_t FSectionsStamp = 0;
+    bool FBuilt = false;
+    size_t FMisses = 0; // lookups left to the ordinary search since the build
+};

@@ -1,0 +1,225 @@
+// Slots whose program is a desktop entry, written by the test: a click (or a
+// drop of files) starts the real program it describes, and the test reads
+// what ran, where and with which arguments.
+
+#include "BarTestEnv.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+
+extern std::string barTestsExe; // this binary, started as a probe
+
+namespace {
+
+bool waitForFile(const fs::path& p)
+{
+    for (int i = 0; i < 800 && !fs::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return fs::exists(p);
+}
+
+// Processes whose parent is this process, zombies included.
+int childrenOfThisProcess()
+{
+    int n = 0;
+    const std::string me = std::to_string(getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile(e.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        n += ppid == me;
+    }
+    return n;
+}
+
+class DesktopLaunch : public BarTest {
+protected:
+    void SetUp() override
+    {
+        BarTest::SetUp();
+        bin = FDir / "bin";
+        fs::create_directories(bin);
+        // Records its directory and arguments, one per line in brackets, and
+        // moves the record into place when it is complete.
+        script(bin / "rec.sh", "out=\"$1\"; shift\n"
+                               "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
+                               "mv \"$out.tmp\" \"$out\"\n");
+        const char* path = std::getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        BarTest::TearDown();
+    }
+    static void script(const fs::path& p, const std::string& body)
+    {
+        writeFile(p, "#!/bin/sh\n" + body);
+        fs::permissions(p, fs::perms(0755));
+    }
+    fs::path entry(const std::string& name, const std::string& keys)
+    {
+        fs::create_directories(FDir / "apps");
+        const fs::path p = FDir / "apps" / name;
+        writeFile(p, "[Desktop Entry]\nType=Application\nName=Recorder\n" + keys);
+        return p;
+    }
+    std::vector<std::string> record(const fs::path& p)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(readFile(p));
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
+    }
+    void show(int slot, const std::string& cmd)
+    {
+        Programs[static_cast<size_t>(slot)] = cmd;
+        BarFrm->ComboBox1Change(nullptr);
+    }
+
+    fs::path bin;
+    std::string oldPath;
+};
+
+} // namespace
+
+TEST_F(DesktopLaunch, ClickStartsTheEntrysExecInTheEntrysFolder)
+{
+    openWindows();
+    CfgFrm->CheckSmall->SetChecked(true);
+    const fs::path out = FDir / "out";
+    const fs::path e = entry("rec.desktop", "Exec=rec.sh " + out.string() + " --name %c --entry %k %F 'a b'\n");
+    show(3, e.string());
+    click(BarFrm->Button3);
+    ASSERT_TRUE(waitForFile(out));
+    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(), "[--name]", "[Recorder]", "[--entry]",
+                                                     "[" + e.string() + "]", "[a b]"}));
+    EXPECT_TRUE(FRec.Errors.empty());
+    EXPECT_EQ(BarFrm->Height(), 80);
+}
+
+TEST_F(DesktopLaunch, PathIsTheStartDirectoryAndTheSlotsWordsFillTheFileCodes)
+{
+    openWindows();
+    fs::create_directories(FDir / "work");
+    // Records into "<first argument>-<base name of the second>".
+    script(bin / "rec-each.sh", "out=\"$1-$(basename \"$2\")\"\n"
+                                "{ pwd; printf '[%s]\\n' \"$2\"; } > \"$out.tmp\"; mv \"$out.tmp\" \"$out\"\n");
+    // A single-file code with two files starts one program for each.
+    const fs::path e = entry("one.desktop", "Exec=rec-each.sh " + (FDir / "out").string() + " %f\nPath=" +
+                                                (FDir / "work").string() + "\n");
+    show(1, "'" + e.string() + "' doc1.txt 'my doc2.txt'");
+    click(BarFrm->Button1);
+    for (const char* doc : {"doc1.txt", "my doc2.txt"}) {
+        const fs::path out = FDir / ("out-" + std::string(doc));
+        ASSERT_TRUE(waitForFile(out)) << doc;
+        // The slot's words were files of the bar's folder, named before the
+        // change to the entry's Path.
+        EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "work").string(), "[" + (FDir / doc).string() + "]"}));
+    }
+    EXPECT_EQ(fs::current_path(), FDir / "work");
+}
+
+TEST_F(DesktopLaunch, TerminalEntryRunsInTheTerminalEmulatorOnPath)
+{
+    openWindows();
+    const fs::path out = FDir / "out";
+    const fs::path termOut = FDir / "term";
+    // The fake terminal writes how it was called, then runs the command.
+    script(bin / "x-terminal-emulator", "printf '%s\\n' \"$@\" > '" + termOut.string() + ".tmp'\n"
+                                        "mv '" + termOut.string() + ".tmp' '" + termOut.string() + "'\n"
+                                        "shift; exec \"$@\"\n");
+    show(2, entry("term.desktop", "Exec=rec.sh " + out.string() + " in-terminal\nTerminal=true\n").string());
+    click(BarFrm->Button2);
+    ASSERT_TRUE(waitForFile(termOut));
+    EXPECT_EQ(readFile(termOut), "-e\nrec.sh\n" + out.string() + "\nin-terminal\n");
+    ASSERT_TRUE(waitForFile(out));
+    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(), "[in-terminal]"}));
+}
+
+TEST_F(DesktopLaunch, DroppedFilesFillTheFileListCode)
+{
+    openWindows();
+    BarFrm->Show();
+    BarFrm->SetHeight(TBarFrm::FullHeight);
+    const fs::path out = FDir / "out";
+    show(4, entry("list.desktop", "Exec=rec.sh " + out.string() + " %U -- %F\n").string());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((FDir / "a b.txt").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((FDir / "c.txt").string()))});
+    QWidget* w = BarFrm->Button4->Widget();
+    QDragEnterEvent enter(w->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(w->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    ASSERT_TRUE(waitForFile(out));
+    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(),
+                                                     "[file://" + FDir.string() + "/a%20b.txt]",
+                                                     "[file://" + FDir.string() + "/c.txt]", "[--]",
+                                                     "[" + (FDir / "a b.txt").string() + "]",
+                                                     "[" + (FDir / "c.txt").string() + "]"}));
+}
+
+TEST_F(DesktopLaunch, BrokenEntryIsReportedStartsNothingAndAppliesNoOption)
+{
+    openWindows();
+    CfgFrm->CheckSmall->SetChecked(true);
+    CfgFrm->CheckMin->SetChecked(true);
+    const fs::path e = entry("broken.desktop", "Comment=no Exec here\n");
+    show(6, e.string());
+    click(BarFrm->Button6);
+    EXPECT_EQ(FRec.Errors, std::vector<std::string>{e.string() + ": has no Exec"});
+    EXPECT_EQ(BarFrm->Height(), 78);
+    EXPECT_EQ(BarFrm->WindowState(), wsNormal);
+    EXPECT_EQ(fs::current_path(), FDir);
+}
+
+TEST_F(DesktopLaunch, ProgramOfAnEntryIsDetachedWithOnlyStandardDescriptorsAndPlainSignals)
+{
+    openWindows();
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 3);
+    struct sigaction ignore {}, oldPipe {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+
+    const fs::path out = FDir / "probe";
+    show(1, entry("probe.desktop", "Exec=" + barTestsExe + " --launch-probe " + out.string() + "\n").string());
+    click(BarFrm->Button1);
+
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    ::close(stray);
+    ASSERT_TRUE(waitForFile(out));
+    const std::vector<std::string> got = record(out);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], "fds 0 1 2");
+    EXPECT_NE(got[2], "sid " + std::to_string(getsid(0)));
+    EXPECT_EQ(got[3], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[4], "SigIgn:\t0000000000000000");
+    EXPECT_TRUE(FRec.Errors.empty());
+    // Once it has ended, the bar's event loop reaps it: no zombie stays.
+    EXPECT_TRUE(QTest::qWaitFor([] { return childrenOfThisProcess() == 0; }, 10000));
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Desktop entries, keys and drops on a real desktop. A bar button whose slot
+# is a desktop entry written here starts the program the entry describes, in
+# the entry's Path and with its Exec's words; the key 1 launches the first
+# button; Enter launches the button that has the focus, which shows its
+# focus mark. A file dragged from another program (a drag source of the
+# test's own, offering a file URL by XDND) onto an empty button fills that
+# slot and saves it; dragged onto a filled button it opens with the slot's
+# program; a remote URL is refused.
+#   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE [SCREENSHOT_FOLDER]
+source "$(dirname "$0")/lib.sh"
+e2e_init
+DRAG_SOURCE=$2
+shots=${3:-$E2E_WORK}
+mkdir -p "$shots"
+[ -n "${3:-}" ] && E2E_KEEP=1
+
+FULL=242
+
+start_x
+copy_program "$1"
+W_=$E2E_WORK
+mkdir -p "$W_/bin" "$W_/out" "$W_/docs" "$W_/work" "$W_/apps"
+: >"$W_/docs/My Notes.txt"
+cat >"$W_/bin/rec.sh" <<'EOS'
+#!/bin/sh
+out=$1; shift
+{ pwd; for a in "$@"; do printf '[%s]\n' "$a"; done; } >"$out.tmp"
+mv "$out.tmp" "$out"
+EOS
+chmod +x "$W_/bin/rec.sh"
+printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Entry Recorder" \
+    "Exec=$W_/bin/rec.sh $W_/out/entry --name %c %F" "Path=$W_/work" >"$W_/apps/recorder.desktop"
+
+{
+    printf '%s\r\n' "[Config]" "EditDir=$APP" "CheckImage=0" "BackColor1=-16" "BackColor2=8421376" \
+        "ButtonsColor=-16" "Font1=MS Serif" "ColFont1=0" "Pos1=0" "Pos2=0" "Small=0" "Min=0" \
+        "Uppercase=0" "Resize=0" ""
+    printf '%s\r\n' "[Config.Prog]" "1=$W_/bin/rec.sh $W_/out/keyed" "2=$W_/apps/recorder.desktop" \
+        "4=$W_/bin/rec.sh $W_/out/opened" "" \
+        "[Config.Caption]" "1=Keyed" "2=Entry" "4=Opener" ""
+} >"$APP/tovra.ini"
+start_tovra
+
+step "the bar appears; the show/hide button makes it full"
+wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
+click "$BAR" 13 15
+wait_height "$FULL" || fail "toggle gave $(bar_height)"
+
+step "a button whose slot is a desktop entry starts its program in its Path"
+click "$BAR" 53 84
+wait_until 10 test -e "$W_/out/entry" || fail "the entry's program did not run: $(cat "$E2E_WORK/tovra.log")"
+expected=$(printf '%s\n' "$W_/work" "[--name]" "[Entry Recorder]")
+[ "$(cat "$W_/out/entry")" = "$expected" ] || fail "recorded: $(cat "$W_/out/entry")"
+[ -z "$(error_boxes)" ] || fail "an error box is open"
+
+step "the clicked button has the focus and shows it; Enter launches it again"
+rm "$W_/out/entry"
+xdotool windowactivate --sync "$BAR"
+sleep 0.3
+import -window "$BAR" "$shots/keys-focus-mark.png"
+xdotool key Return
+wait_until 10 test -e "$W_/out/entry" || fail "Enter did not launch the focused button"
+
+step "the key 1 launches the first button"
+xdotool windowactivate --sync "$BAR"
+xdotool key 1
+wait_until 10 test -e "$W_/out/keyed" || fail "the key 1 launched nothing"
+[ "$(cat "$W_/out/keyed")" = "$W_/bin" ] || fail "recorded: $(cat "$W_/out/keyed")"
+
+# drag_to URL BUTTON: drags URL from a new drag source onto bar button
+# BUTTON (1 to 10) with the real pointer; the source's verdict in VERDICT.
+drag_to() {
+    local log="$E2E_WORK/source-$2.log"
+    "$DRAG_SOURCE" "$1" >"$log" 2>&1 &
+    local spid=$!
+    E2E_PIDS+=("$spid")
+    wait_until 20 source_shown || fail "no drag source"
+    local src
+    src=$(visible_windows 'Tovra drag source' | head -1)
+    xdotool windowactivate --sync "$src"
+    geometry "$src"
+    local sx=$((X + W / 2)) sy=$((Y + H / 2))
+    geometry "$BAR"
+    local tx=$((X + 53)) ty=$((Y + 66 + 18 * ($2 - 1)))
+    xdotool mousemove "$sx" "$sy"
+    sleep 0.2
+    xdotool mousedown 1
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((sx + (tx - sx) * i / 10)) $((sy + (ty - sy) * i / 10))
+        sleep 0.05
+    done
+    xdotool mousemove "$((tx + 1))" "$ty"
+    sleep 0.5
+    import -window root "$E2E_WORK/over.png"
+    xdotool mouseup 1
+    wait_until 10 test -s "$log" || fail "the drag source has no verdict"
+    VERDICT=$(tail -1 "$log")
+    kill "$spid" 2>/dev/null || true
+    wait_until 10 source_gone || true
+}
+source_shown() { [ -n "$(visible_windows 'Tovra drag source')" ]; }
+source_gone() { [ -z "$(visible_windows 'Tovra drag source')" ]; }
+
+step "a file dropped on an empty button fills the slot and saves it"
+drag_to "$W_/docs/My Notes.txt" 3
+mv "$E2E_WORK/over.png" "$shots/drop-highlight.png"
+[ "$VERDICT" = taken ] || fail "the drop was $VERDICT"
+wait_until 10 grep -qF "3='$W_/docs/My Notes.txt'" "$APP/tovra.ini" || fail "not saved: $(cat "$APP/tovra.ini")"
+grep -qF "3=My Notes" "$APP/tovra.ini" || fail "no caption saved: $(cat "$APP/tovra.ini")"
+[ -z "$(error_boxes)" ] || fail "an error box is open"
+
+step "a file dropped on a filled button opens with its program"
+drag_to "$W_/docs/My Notes.txt" 4
+[ "$VERDICT" = taken ] || fail "the drop was $VERDICT"
+wait_until 10 test -e "$W_/out/opened" || fail "the slot's program did not run"
+expected=$(printf '%s\n' "$W_/bin" "[$W_/docs/My Notes.txt]")
+[ "$(cat "$W_/out/opened")" = "$expected" ] || fail "recorded: $(cat "$W_/out/opened")"
+
+step "a remote URL is refused"
+rm "$W_/out/opened"
+drag_to "https://example.org/notes.txt" 4
+[ "$VERDICT" = refused ] || fail "the remote URL was $VERDICT"
+sleep 0.5
+[ ! -e "$W_/out/opened" ] || fail "the remote URL started the program"
+
+step "the exit button ends the program with code 0"
+click "$BAR" 105 15
+wait_exit 20 || fail "tovra still runs after the exit button"
+[ "$TOVRA_RC" -eq 0 ] || fail "tovra ended with code $TOVRA_RC"
+echo "PASS"
