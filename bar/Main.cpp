@@ -175,7 +175,10 @@ int TBarFrm::SectionIndex() const
 
 void TBarFrm::LoadToggleGlyph(const std::string& Name)
 {
-    SwHiBtn->Glyph().LoadFromFile(CfgFrm->EditDir->Text() + Name);
+    // An empty program folder (not set up yet) is the folder the program
+    // runs from, where the build puts both pictures.
+    const std::string folder = CfgFrm->EditDir->Text();
+    SwHiBtn->Glyph().LoadFromFile((folder.empty() ? programFolder() : folder) + Name);
 }
 
 void TBarFrm::FormCreate(TObject*)

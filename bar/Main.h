@@ -105,6 +105,7 @@ private:
     // The launch button Control is, or nullptr.
     TButton3D* launchButton(const TControl* Control) const;
 
-    // Loads the toggle glyph: the text of EditDir followed by Name.
+    // Loads the toggle glyph: the text of EditDir (empty: the program
+    // folder) followed by Name.
     void LoadToggleGlyph(const std::string& Name);
 };

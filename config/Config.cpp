@@ -17,12 +17,23 @@ namespace {
 
 const std::string kConfig = "Config";
 
-// Longest strings the settings keep, in bytes: a file name in a file
-// dialog, a font name, a slot's caption and command line.
-constexpr std::size_t kDialogFileNameMax = 79;
-constexpr std::size_t kFontNameMax = 31;
+// Longest caption and command line of a slot, in bytes; longer ones are cut.
 constexpr std::size_t kCaptionMax = 30;
 constexpr std::size_t kCommandLineMax = 255;
+
+// A file or font name is kept whole, never cut into another name: one that
+// would not fit its settings line ("BackImage=" or "Font1=" and the name,
+// 255 bytes in all) is refused when it is chosen.
+constexpr std::size_t kSettingsLineMax = 255;
+
+std::size_t roomFor(const std::string& Key) { return kSettingsLineMax - Key.size() - 1; }
+
+[[noreturn]] void refuseName(const std::string& Key, const std::string& What, const std::string& Name)
+{
+    throw Exception("The " + What + " \"" + Name + "\" is " + std::to_string(Name.size()) +
+                    " bytes long; the settings hold at most " + std::to_string(roomFor(Key)) +
+                    ": choose a shorter one");
+}
 
 // The bar's place on the desktop, absolute pixels: its left edge for
 // "Right", "Left" and "Center", its top for "Up" (those for "Down" and
@@ -304,8 +315,9 @@ void TCfgFrm::BrowseBtAllClick(TObject* Sender)
 
 void TCfgFrm::DoSelectExecDialog(int ix)
 {
-    // The dialog starts from the stored command line, not the field's text.
-    OpenDialog1->FileName = CutUtf8(Programs.at(ix), kDialogFileNameMax);
+    // The dialog starts from the stored command line, not the field's text;
+    // the chosen path, like any command line, is cut to 255 bytes by Save.
+    OpenDialog1->FileName = Programs.at(ix);
     if (OpenDialog1->Execute())
         ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
 }
@@ -423,9 +435,16 @@ void TCfgFrm::ButColBtClick(TObject* /*Sender*/)
 
 void TCfgFrm::ScBtCarClick(TObject* /*Sender*/)
 {
-    // A cancelled dialog leaves the sample as it was.
-    if (FontDialog1->Execute())
-        EditFont1->Font().Assign(FontDialog1->Font);
+    // A cancelled dialog leaves the sample as it was; so does a face name
+    // too long to be stored, and the dialog keeps its previous font.
+    const TFontData previous = FontDialog1->Font.Data();
+    if (!FontDialog1->Execute())
+        return;
+    if (const std::string name = FontDialog1->Font.Name(); name.size() > roomFor("Font1")) {
+        FontDialog1->Font.Assign(previous);
+        refuseName("Font1", "font name", name);
+    }
+    EditFont1->Font().Assign(FontDialog1->Font);
 }
 
 void TCfgFrm::BitBtn2Click(TObject* /*Sender*/)
@@ -433,9 +452,16 @@ void TCfgFrm::BitBtn2Click(TObject* /*Sender*/)
     if (!CheckImage->Checked())
         throw Exception("You have to select Image Check Box above!");
     // The chosen name stays in the dialog even when the picture does not
-    // load: Save stores it.
-    if (OpenDialog2->Execute())
-        Image1->Picture().LoadFromFile(OpenDialog2->FileName);
+    // load: Save stores it. A name too long to be stored is refused and the
+    // dialog keeps the previous one.
+    const std::string previous = OpenDialog2->FileName;
+    if (!OpenDialog2->Execute())
+        return;
+    if (const std::string name = OpenDialog2->FileName; name.size() > roomFor("BackImage")) {
+        OpenDialog2->FileName = previous;
+        refuseName("BackImage", "picture file name", name);
+    }
+    Image1->Picture().LoadFromFile(OpenDialog2->FileName);
 }
 
 void TCfgFrm::CheckStretch1Click(TObject* /*Sender*/)
@@ -489,16 +515,17 @@ void TCfgFrm::LoadConfig()
     CheckStretch1->SetChecked(IniFile->ReadBool(kConfig, "Stretch", false));
     // An empty name keeps the sample's font.
     if (const std::string font = IniFile->ReadString(kConfig, "Font1", "cf_MS Serif"); !font.empty())
-        EditFont1->Font().SetName(CutUtf8(font, kFontNameMax));
+        EditFont1->Font().SetName(font);
     EditFont1->Font().SetColor(IniFile->ReadInteger(kConfig, "ColFont1", 0));
     ComboBox2->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos1", 0)));
     ComboBox3->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos2", 0)));
-    OpenDialog2->FileName = CutUtf8(IniFile->ReadString(kConfig, "BackImage", defaultBackImage()), kDialogFileNameMax);
-    // The picture is loaded from the whole value, shown or not. One that does
-    // not load is reported and the remaining keys are still read, so that
-    // the save at exit does not write initial states over stored values.
+    // Names are read whole, as they were stored (a settings line holds them).
+    OpenDialog2->FileName = IniFile->ReadString(kConfig, "BackImage", defaultBackImage());
+    // The picture is loaded, shown or not. One that does not load is
+    // reported and the remaining keys are still read, so that the save at
+    // exit does not write initial states over stored values.
     try {
-        Image1->Picture().LoadFromFile(IniFile->ReadString(kConfig, "BackImage", defaultBackImage()));
+        Image1->Picture().LoadFromFile(OpenDialog2->FileName);
     } catch (const Exception& E) {
         ShowException(E);
     }

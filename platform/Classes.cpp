@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <optional>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void ShowException(const std::exception& E)
 {
@@ -135,16 +137,64 @@ std::vector<std::string> TStrings::ToVector(const TStrings& Source)
     return v;
 }
 
+std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes)
+{
+    // Non-blocking, so that opening a FIFO returns at once; the kind is then
+    // read from the open file itself, not from the name.
+    const int fd = FileName.empty() ? -1 : ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(ExpandFileName(FileName));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        RaiseInOutError(errno);
+    if (S_ISDIR(st.st_mode))
+        RaiseInOutError(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        RaiseInOutError(ENODEV);
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > MaxBytes)
+        RaiseInOutError(EFBIG);
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        RaiseInOutError(ENOMEM);
+    }
+    // The file may change while it is read: what is there now, up to the
+    // bound, is read; a file grown past it is refused.
+    std::size_t done = 0;
+    for (;;) {
+        if (done == text.size()) {
+            if (text.size() > MaxBytes)
+                RaiseInOutError(EFBIG);
+            try {
+                text.resize(std::min(MaxBytes + 1, std::max<std::size_t>(4096, text.size() * 2)));
+            } catch (const std::bad_alloc&) {
+                RaiseInOutError(ENOMEM);
+            }
+        }
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseInOutError(errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > MaxBytes)
+        RaiseInOutError(EFBIG);
+    text.resize(done);
+    return text;
+}
+
 void TStrings::LoadFromFile(const std::string& FileName)
 {
-    std::error_code ec;
-    std::ifstream in(FileName, std::ios::binary);
-    if (FileName.empty() || !in || std::filesystem::is_directory(FileName, ec))
-        throw EFOpenError(ExpandFileName(FileName));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EFOpenError(ExpandFileName(FileName));
-    SetStrings(SplitTextLines(text));
+    SetStrings(SplitTextLines(ReadRegularFile(FileName, MaxTextFile)));
 }
 
 // The new text replaces the old file whole or not at all, and a kill during

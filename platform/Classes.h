@@ -57,6 +57,16 @@ std::vector<std::string> SplitTextLines(std::string_view Text);
 // Every line followed by CR LF.
 std::string JoinTextLines(const std::vector<std::string>& Lines);
 
+// The whole contents of a file the program reads, which must be a regular
+// file of at most MaxBytes. Opening never waits (a FIFO with no writer) and
+// nothing is read before the kind and size are known, so a FIFO or a device
+// never hangs the program or fills its memory. Failures: a file that cannot
+// be opened, EFOpenError "Cannot open file <full name>"; a folder,
+// EInOutError 21 (EISDIR); a FIFO, device or socket, EInOutError 19
+// (ENODEV); a file above MaxBytes, EInOutError 27 (EFBIG); no memory for it,
+// EInOutError 12 (ENOMEM); a failed read, the host's error.
+std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes);
+
 // An ordered list of strings. Bad index: EStringListError.
 class TStrings : public TObject {
 public:
@@ -75,10 +85,12 @@ public:
     void Assign(const TStrings& Source) { SetStrings(ToVector(Source)); }
     static std::vector<std::string> ToVector(const TStrings& Source);
 
-    // Replaces the list by the lines of a text file (rules above). A file that
-    // cannot be read: EFOpenError "Cannot open file <full name>", the list
+    // Replaces the list by the lines of a text file (rules above), read by
+    // ReadRegularFile with a bound of MaxTextFile; its errors leave the list
     // unchanged.
     void LoadFromFile(const std::string& FileName);
+    // The text files the program reads (the section names) are small.
+    static constexpr std::size_t MaxTextFile = 1 << 20;
     // Writes every entry followed by CR LF, replacing the file. A file that
     // cannot be created: EFCreateError "Cannot create file <full name>"; a
     // failed write: EInOutError.

@@ -53,17 +53,40 @@ QStringList QtFilters(const std::string& Filter)
     return out;
 }
 
+// The window a dialog or the error box belongs to: the active form, else the
+// main form, when shown. The dialog opens above it, a bar that stays on top
+// included, and in front of it.
+QWidget* DialogOwner()
+{
+    if (!Application)
+        return nullptr;
+    for (TForm* f : {Application->ActiveForm(), Application->MainForm()})
+        if (f && f->Visible())
+            return f->Widget();
+    return nullptr;
+}
+
+// A dialog opened while the main form stays on top stays on top too, or the
+// window manager would put it under that form.
+void OverOwner(QWidget* Dialog)
+{
+    if (Application && Application->MainForm() && Application->MainForm()->FormStyle() == fsStayOnTop)
+        Dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 class TQtDialogHost : public TDialogHost {
 public:
     void ErrorBox(const std::string& Title, const std::string& Message) override
     {
-        QMessageBox box(QMessageBox::Critical, QStr(Title), QStr(Message), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, QStr(Title), QStr(Message), QMessageBox::Ok, DialogOwner());
+        OverOwner(&box);
         box.exec();
     }
 
     bool OpenFile(TOpenDialog& D) override
     {
-        QFileDialog dlg(nullptr, QStr(D.Title.empty() ? std::string("Open") : D.Title));
+        QFileDialog dlg(DialogOwner(), QStr(D.Title.empty() ? std::string("Open") : D.Title));
+        OverOwner(&dlg);
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode((D.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -94,10 +117,12 @@ public:
 
     bool PickColor(TColorDialog& D) override
     {
-        const QColor c = QColorDialog::getColor(ToQColor(D.Color), nullptr, "Colour");
-        if (!c.isValid())
+        QColorDialog dlg(ToQColor(D.Color), DialogOwner());
+        dlg.setWindowTitle("Colour");
+        OverOwner(&dlg);
+        if (dlg.exec() != QDialog::Accepted || !dlg.selectedColor().isValid())
             return false;
-        D.Color = FromQColor(c);
+        D.Color = FromQColor(dlg.selectedColor());
         return true;
     }
 
@@ -105,7 +130,8 @@ public:
     {
         // Face, size and style from Qt's font chooser, the colour from a
         // button beside it.
-        QDialog dlg;
+        QDialog dlg(DialogOwner());
+        OverOwner(&dlg);
         dlg.setWindowTitle("Font");
         auto* layout = new QVBoxLayout(&dlg);
         auto* chooser = new QFontDialog(D.Font.ToQFont(), &dlg);
@@ -140,9 +166,15 @@ public:
     bool SelectDirectory(TProSelDirDialog& D) override
     {
         const QString start = QDir(QStr(D.Directory)).exists() && !D.Directory.empty() ? QStr(D.Directory) : QString();
-        const QString dir = QFileDialog::getExistingDirectory(
-            nullptr, QStr(D.Title.empty() ? std::string("Select Directory") : D.Title), start,
-            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        QFileDialog dlg(DialogOwner(), QStr(D.Title.empty() ? std::string("Select Directory") : D.Title));
+        OverOwner(&dlg);
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        dlg.setFileMode(QFileDialog::Directory);
+        if (!start.isEmpty())
+            dlg.setDirectory(start);
+        const QString dir =
+            dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
         if (dir.isEmpty())
             return false;
         D.Directory = StdStr(QDir::toNativeSeparators(dir));

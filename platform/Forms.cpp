@@ -292,7 +292,7 @@ void TForm::ApplyWindowFlags()
         if (FBorderStyle == bsSizeable && (FBorderIcons & biMaximize))
             f |= Qt::WindowMaximizeButtonHint;
     }
-    if (FFormStyle == fsStayOnTop)
+    if (FFormStyle == fsStayOnTop || FOwnerOnTop)
         f |= Qt::WindowStaysOnTopHint;
     // Only stay-on-top changes on a window the system already has: it is
     // told in place, so the window keeps its place and is not hidden and
@@ -353,6 +353,13 @@ void TForm::Show()
         const TPoint p = KeepInside({Left(), Top(), Width(), Height()}, Monitors());
         if (p.X != Left() || p.Y != Top())
             SetBounds(p.X, p.Y, Width(), Height());
+    }
+    // A window opened from a main form that stays on top stays on top too,
+    // so that it opens above that form instead of under it.
+    const TForm* main = FApp.MainForm();
+    if (const bool onTop = main && main != this && main->FormStyle() == fsStayOnTop; onTop != FOwnerOnTop) {
+        FOwnerOnTop = onTop;
+        ApplyWindowFlags();
     }
     w->show();
     if (FActiveControl)

@@ -211,6 +211,8 @@ private:
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
     TFormStyle FFormStyle = fsNormal;
+    // Shown while the main form stays on top: this window does too.
+    bool FOwnerOnTop = false;
     TModalResult FModalResult = mrNone;
     bool FModal = false;
     std::function<void()> FEndModal;

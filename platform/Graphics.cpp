@@ -1,7 +1,9 @@
 #include "platform/Graphics.h"
 
+#include "platform/Classes.h"
 #include "platform/QtText.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <array>
+#include <cerrno>
+#include <new>
 #include <cmath>
 
 namespace {
@@ -39,27 +43,56 @@ constexpr std::array<TColor, 21> SystemColors = {
     0xFFFFFF, // 20 button highlight
 };
 
-// Faces the windows name, and the installed faces drawn for them.
-QString Substitute(const std::string& Name)
+// Faces the windows name, and the installed faces drawn for them, with the
+// scale of the character height that keeps every label, check box and
+// button text of the windows inside the box the design gave it. The bitmap
+// faces "MS Serif" and "MS Sans Serif" are narrower and shorter than any
+// outline face of the same character height; "Nimbus Roman" has the
+// advances of "Times New Roman" but taller lines.
+struct TSubstitute {
+    QString Face;
+    double Scale;
+};
+
+TSubstitute Substitute(const std::string& Name)
 {
     QString n = QStr(Name);
     if (n.startsWith("cf_"))
         n = n.mid(3).trimmed();
-    if (n == "MS Serif" || n == "Times New Roman")
-        return "Nimbus Roman";
-    if (n == "MS Sans Serif" || n == "System" || n == "Arial")
-        return "Nimbus Sans";
-    return n;
+    if (n == "MS Serif")
+        return {"Nimbus Roman", 0.85};
+    if (n == "MS Sans Serif" || n == "System")
+        return {"Nimbus Sans", 0.85};
+    if (n == "Times New Roman")
+        return {"Nimbus Roman", 0.92};
+    if (n == "Arial")
+        return {"Nimbus Sans", 1.0};
+    return {n, 1.0};
 }
 
 // Reads a picture file into Image; the messages are those of the run time.
+// A file on disk must be a regular file of at most MaxPictureFile bytes
+// (ReadRegularFile); a picture built into the program (":/...") is read as
+// it is.
 QImage ReadPicture(const std::string& FileName, const char* Format)
 {
-    const QString name = QStr(FileName);
-    QFile file(name);
-    if (FileName.empty() || !file.open(QIODevice::ReadOnly) || QFileInfo(name).isDir())
-        throw EFOpenError(ExpandFileName(FileName));
-    QImageReader reader(&file, Format);
+    QByteArray bytes;
+    if (FileName.starts_with(":/")) {
+        QFile file(QStr(FileName));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(FileName);
+        bytes = file.readAll();
+    } else {
+        const std::string data = ReadRegularFile(FileName, MaxPictureFile);
+        try {
+            bytes = QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+        } catch (const std::bad_alloc&) {
+            RaiseInOutError(ENOMEM);
+        }
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Format);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(Format && std::string(Format) == "BMP" ? "Bitmap image is not valid"
@@ -147,10 +180,11 @@ void TFont::Changed()
 
 QFont TFont::ToQFont() const
 {
-    QFont f(Substitute(FData.Name));
+    const TSubstitute face = Substitute(FData.Name);
+    QFont f(face.Face);
     // A positive height includes the internal leading; draw both as the
     // character's pixel height.
-    f.setPixelSize(std::max(1, std::abs(FData.Height)));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::abs(FData.Height) * face.Scale))));
     f.setBold(FData.Style & fsBold);
     f.setItalic(FData.Style & fsItalic);
     f.setUnderline(FData.Style & fsUnderline);

@@ -135,11 +135,16 @@ private:
     std::unique_ptr<QImage> FImage;
 };
 
+// The largest picture file the program reads, in bytes: a screen-sized
+// bitmap fits easily.
+inline constexpr std::size_t MaxPictureFile = 64u << 20;
+
 // A bitmap picture. LoadFromFile reads a bitmap file (or a picture built into
 // the program, ":/..."); failures: a file that cannot be opened raises
 // EFOpenError with the full name, a file that is no valid bitmap raises
 // EInvalidGraphic "Bitmap image is not valid"; the bitmap then keeps its
-// previous picture.
+// previous picture. A file that is no regular file, or a bigger one than
+// MaxPictureFile, raises ReadRegularFile's EInOutError.
 class TBitmap : public TGraphicImage {
 public:
     void LoadFromFile(const std::string& FileName);

@@ -86,13 +86,14 @@ TEST_F(BarTest, GlyphFileErrorLeavesHintAndTopWithHeightChanged)
     EXPECT_EQ(FRec.Errors.size(), 2u);
 }
 
-TEST_F(BarTest, EmptyProgramFolderLooksForGlyphsInTheRoot)
+TEST_F(BarTest, EmptyProgramFolderLooksForGlyphsWhereTheProgramRuns)
 {
     openWindows(false);
     CfgFrm->CheckResize->SetChecked(true);
     FApp->Activate();
+    // The test program's folder holds no pictures; the program's own does.
     ASSERT_EQ(FRec.Errors.size(), 1u);
-    EXPECT_EQ(FRec.Errors[0], "Cannot open file /Hide.bmp");
+    EXPECT_EQ(FRec.Errors[0], "Cannot open file " + programFolder() + "/Hide.bmp");
     EXPECT_EQ(BarFrm->Height(), 270);
     EXPECT_EQ(BarFrm->SwHiBtn->Hint(), "Show Bar");
 }

@@ -358,6 +358,58 @@ TEST_F(CfgAppearanceTest, PictureThatDoesNotLoadIsReportedAndItsNameStillSaved)
     EXPECT_NE(readFile(settingsFile()).find("\r\nBackImage=" + missing + "\r\n"), std::string::npos);
 }
 
+TEST_F(CfgAppearanceTest, LongPictureAndFontNamesAreKeptWholeAcrossRuns)
+{
+    // A picture in a deep folder: its name is longer than the old limit of 79.
+    const fs::path deep = FDir / std::string(60, 'd') / std::string(60, 'e');
+    fs::create_directories(deep);
+    const std::string picture = (deep / "back.bmp").string();
+    writeBitmap(picture, Qt::red);
+    const std::string face(40, 'F');
+    openWindows();
+    CfgFrm->CheckImage->SetChecked(true);
+    Rec.FileAnswers.push_back(picture);
+    Rec.FontAnswers.push_back(TFontData{face, -11, clBlack, 0});
+    click(CfgFrm->BitBtn2);
+    click(CfgFrm->ScBtCar);
+    clickSave();
+    for (int run = 0; run < 2; ++run) {
+        closeWindows();
+        openWindows();
+        EXPECT_EQ(Rec.Errors, std::vector<std::string>{}) << "run " << run;
+        EXPECT_EQ(CfgFrm->OpenDialog2->FileName, picture);
+        EXPECT_EQ(CfgFrm->Image1->Picture().Image().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(CfgFrm->EditFont1->Font().Name(), face);
+    }
+    const std::string saved = readFile(settingsFile());
+    EXPECT_NE(saved.find("\r\nBackImage=" + picture + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nFont1=" + face + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(CfgAppearanceTest, NamesTooLongForTheirSettingsLineAreRefusedAndNamed)
+{
+    openWindows();
+    CfgFrm->CheckImage->SetChecked(true);
+    const std::string oldPicture = CfgFrm->OpenDialog2->FileName;
+    const TFontData oldFont = CfgFrm->EditFont1->Font().Data();
+    // "BackImage=" leaves 245 bytes, "Font1=" 249.
+    const std::string picture = "/" + std::string(241, 'p') + ".bmp";
+    const std::string face(250, 'F');
+    Rec.FileAnswers.push_back(picture);
+    Rec.FontAnswers.push_back(TFontData{face, -11, clBlack, 0});
+    click(CfgFrm->BitBtn2);
+    click(CfgFrm->ScBtCar);
+    EXPECT_EQ(Rec.Errors,
+              (std::vector<std::string>{
+                  "The picture file name \"" + picture + "\" is 246 bytes long; the settings hold at most 245: "
+                  "choose a shorter one",
+                  "The font name \"" + face + "\" is 250 bytes long; the settings hold at most 249: choose a "
+                  "shorter one"}));
+    EXPECT_EQ(CfgFrm->OpenDialog2->FileName, oldPicture);
+    EXPECT_EQ(CfgFrm->EditFont1->Font().Data(), oldFont);
+    EXPECT_EQ(CfgFrm->FontDialog1->Font.Data(), (TFontData{"MS Serif", -11, clBlack, 0}));
+}
+
 TEST_F(CfgAppearanceTest, DefaultThenSaveGivesTheButtonFaceColourEverywhere)
 {
     openWindows();

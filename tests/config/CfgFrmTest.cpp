@@ -295,9 +295,9 @@ const BrowseCase kBrowseCases[] = {
     {"LastSlot", 100, "/bin/x arg", "/bin/y", "/bin/x arg", "/bin/y"},
     {"ChosenPathReplacesArguments", 55, "/bin/ed /tmp/doc", "/bin/vi", "/bin/ed /tmp/doc", "/bin/vi"},
     {"CancelChangesNothing", 12, "/bin/z", std::nullopt, "/bin/z", "typed -x"},
-    {"LongCommandCutTo79", 64, k100, "/bin/p", k100.substr(0, 79), "/bin/p"},
-    // 78 bytes and a two-byte letter: the letter does not fit whole.
-    {"CutKeepsUtf8Whole", 91, k78 + "\xC3\xA9xyz", "/bin/q", k78, "/bin/q"},
+    // The dialog gets the whole stored command line, not a cut of it.
+    {"LongCommandWhole", 64, k100, "/bin/p", k100, "/bin/p"},
+    {"LongUtf8CommandWhole", 91, k78 + "\xC3\xA9xyz", "/bin/q", k78 + "\xC3\xA9xyz", "/bin/q"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cfg, CfgBrowseTest, ::testing::ValuesIn(kBrowseCases),

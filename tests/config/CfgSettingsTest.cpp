@@ -162,10 +162,11 @@ TEST_P(CfgValueTest, StoredValueReadsIntoItsHolderAndSavesBack)
     }
 }
 
+// Names fill their settings line (255 bytes with the key and "=") whole.
 const std::string kLongFont = "Font1=" + std::string(40, 'F');
-const std::string kLongFontSaved = "Font1=" + std::string(31, 'F');
+const std::string kLineFont = "Font1=" + std::string(249, 'F');
 const std::string kLongImage = "BackImage=/no/such/" + std::string(90, 'i') + ".bmp";
-const std::string kLongImageSaved = kLongImage.substr(0, 10 + 79);
+const std::string kLineImage = "BackImage=/no/such/" + std::string(245 - 13, 'i') + ".bmp";
 
 const ValueCase kValueCases[] = {
     {"BoolYesIsDefaultFalse", "OnTop=yes", "OnTop=0", 0},
@@ -181,9 +182,11 @@ const ValueCase kValueCases[] = {
     {"PositionLow16BitsNegative", "Pos2=65535", "Pos2=-1", 0},
     {"PositionInRange", "Pos2=2", "Pos2=2", 0},
     {"EmptyFontKeepsSampleName", "Font1=", "Font1=MS Serif", 0},
-    {"LongFontNameCut", kLongFont.c_str(), kLongFontSaved.c_str(), 0},
+    {"LongFontNameKept", kLongFont.c_str(), kLongFont.c_str(), 0},
+    {"FontNameFillingTheLineKept", kLineFont.c_str(), kLineFont.c_str(), 0},
     {"EmptyPictureIsReported", "BackImage=", "BackImage=", 1},
-    {"LongPictureNameCutAndReported", kLongImage.c_str(), kLongImageSaved.c_str(), 1},
+    {"LongPictureNameKeptAndReported", kLongImage.c_str(), kLongImage.c_str(), 1},
+    {"PictureNameFillingTheLineKept", kLineImage.c_str(), kLineImage.c_str(), 1},
     {"EmptyDirKeptEmpty", "Dir=", "Dir=", 0},
 };
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The first start, from a fresh program folder without settings: the bar
-# brings up the configuration window on "Main", and since the program folder
-# is not set the toggle glyph cannot be found ("Cannot open file /Hide.bmp").
-# Once that error box is answered the user types the folder into "Change
-# Tovra Directory" and presses "Save and close", which writes the settings
+# brings up the configuration window on "Main"; the program folder is not set,
+# so the toggle pictures come from the folder the program runs from and no
+# error box comes up. The user types the folder into "Change Tovra
+# Directory" and presses "Save and close", which writes the settings
 # file; the exit button then ends the program with code 0.
 #   first_run.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
@@ -26,18 +26,15 @@ wait_until 20 cfg_visible || fail "no configuration window"
 geometry "$CFG"
 [ "$W" -eq 557 ] && [ "$H" -eq 469 ] || fail "configuration client is ${W}x${H}, not 557x469"
 
-step "the error box of the unset folder is answered, and stays answered"
-wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing glyph"
-sleep 0.5
+step "no error box: the unset folder means the program's own for the toggle pictures"
+# The bar grows on activation and loads "Hide.bmp"; give it the time an error
+# box would need to come up.
+xdotool windowactivate --sync "$BAR" 2>/dev/null || true
+sleep 2
 screenshot "$shots/first-run.png"
-answered=0
-while sleep 1 && box=$(error_boxes | head -1) && [ -n "$box" ]; do
-    answered=$((answered + 1))
-    # Answering a box must not bring up new ones without end.
-    [ "$answered" -le 4 ] || fail "error boxes keep coming: $(error_boxes | wc -l) open after $answered answers"
-    geometry "$box"
-    click "$box" $((W - 52)) $((H - 24)) # OK
-done
+[ -z "$(error_boxes)" ] || fail "an error box came up on the first start"
+geometry "$BAR"
+[ "$H" -eq 242 ] || fail "the bar did not grow on activation: client height $H"
 
 step "the program folder is typed into EditDir, then Save and close"
 # Coming back to the window turns it to the bar's section, so the user picks

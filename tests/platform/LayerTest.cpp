@@ -180,9 +180,114 @@ TEST_F(LayerTest, ComboItemsMissingFileRaisesOpenErrorAndKeepsTheList)
         EXPECT_STREQ(e.what(), ("Cannot open file " + missing.string()).c_str());
     }
     EXPECT_EQ(box.Items().Count(), 1);
-    EXPECT_THROW(box.Items().LoadFromFile(FDir.string()), EFOpenError);
+    EXPECT_THROW(box.Items().LoadFromFile(FDir.string()), EInOutError);
     EXPECT_THROW(box.Items().SaveToFile((FDir / "no" / "x.txt").string()), EFCreateError);
     EXPECT_THROW(box.Items().Strings(1), EStringListError);
+}
+
+// What the program reads must be a regular file of a bounded size; anything
+// else is refused at once, without waiting on it or reading it.
+struct ReadCase {
+    const char* Name;
+    std::function<std::string(const fs::path& Dir)> Make; // returns the name to read
+    int ErrorCode;                                          // 0: read whole; -1: EFOpenError
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
+
+class LayerReadTest : public LayerTest, public ::testing::WithParamInterface<ReadCase> {};
+
+std::string writeBytes(const fs::path& Path, size_t Count)
+{
+    std::ofstream(Path, std::ios::binary) << std::string(Count, 'x');
+    return Path.string();
+}
+
+const ReadCase kReadCases[] = {
+    {"Missing", [](const fs::path& d) { return (d / "none").string(); }, -1},
+    {"AtTheBound", [](const fs::path& d) { return writeBytes(d / "f", 100); }, 0},
+    {"OverTheBound", [](const fs::path& d) { return writeBytes(d / "f", 101); }, 27},
+    {"Folder", [](const fs::path& d) { return d.string(); }, 21},
+    {"FifoWithoutWriter",
+     [](const fs::path& d) {
+         const fs::path f = d / "fifo";
+         EXPECT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         return f.string();
+     },
+     19},
+    {"EndlessDevice", [](const fs::path&) { return std::string("/dev/zero"); }, 19},
+    {"LinkToEndlessDevice",
+     [](const fs::path& d) {
+         fs::create_symlink("/dev/zero", d / "link");
+         return (d / "link").string();
+     },
+     19},
+};
+
+TEST_P(LayerReadTest, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    const ReadCase& c = GetParam();
+    const std::string name = c.Make(FDir);
+    // A wait on the file would end the test here instead of hanging it.
+    ::alarm(10);
+    try {
+        const std::string text = ReadRegularFile(name, 100);
+        EXPECT_EQ(c.ErrorCode, 0) << "read " << text.size() << " bytes";
+        EXPECT_EQ(text, std::string(100, 'x'));
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(c.ErrorCode, -1) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, c.ErrorCode) << e.what();
+        EXPECT_EQ(std::string(e.what()), "I/O error " + std::to_string(c.ErrorCode));
+    }
+    ::alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, LayerReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LayerTest, ListsAndPicturesRefuseWhatIsNoRegularFile)
+{
+    const fs::path fifo = FDir / "fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10);
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    box.Items().Add("kept");
+    EXPECT_THROW(box.Items().LoadFromFile(fifo.string()), EInOutError);
+    EXPECT_THROW(box.Items().LoadFromFile("/dev/zero"), EInOutError);
+    EXPECT_EQ(TStrings::ToVector(box.Items()), std::vector<std::string>{"kept"});
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.LoadFromFile(fifo.string()), EInOutError);
+    TPicture picture;
+    EXPECT_THROW(picture.LoadFromFile(fifo.string()), EInOutError);
+    EXPECT_THROW(picture.LoadFromFile(writeBytes(FDir / "big.bmp", MaxPictureFile + 1)), EInOutError);
+    ::alarm(0);
+    // A small file whose header asks for a picture too big to hold: refused
+    // as an invalid picture, without the memory.
+    std::string header(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 60000);  // width
+    put32(22, 60000);  // height
+    header[26] = 1;    // planes
+    header[28] = 32;   // bits per pixel
+    const fs::path huge = FDir / "huge.bmp";
+    std::ofstream(huge, std::ios::binary) << header;
+    try {
+        bitmap.LoadFromFile(huge.string());
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
 }
 
 TEST_F(LayerTest, ComboUserSelectionFiresClickThenChangeAndProgramChangesNothing)
@@ -446,6 +551,27 @@ TEST_F(LayerTest, AlignedChildrenFollowAClientResizedFromOutside)
     EXPECT_EQ(top.Width(), 300);
     EXPECT_EQ(bottom.Top(), 170);
     EXPECT_EQ(form.Widget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
+}
+
+TEST_F(LayerTest, FormsShownWhileTheMainFormStaysOnTopStayOnTopToo)
+{
+    struct TPlain : TForm {
+        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+    };
+    TPlain* main = nullptr;
+    TPlain* other = nullptr;
+    FApp->CreateForm(main);
+    FApp->CreateForm(other);
+    main->SetFormStyle(fsStayOnTop);
+    main->Show();
+    other->Show();
+    EXPECT_TRUE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(other->FormStyle(), fsNormal);
+    other->Hide();
+    main->SetFormStyle(fsNormal);
+    other->Show();
+    EXPECT_FALSE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    FApp->DestroyForms();
 }
 
 TEST_F(LayerTest, StayOnTopKeepsTheOtherFlagsAndAShownWindowInPlace)
