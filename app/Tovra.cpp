@@ -5,12 +5,21 @@
 #include "bar/About.h"
 #include "bar/Main.h"
 #include "config/Config.h"
+#include "ini/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Instance.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 void StartTovra(TApplication& App)
 {
@@ -36,12 +45,93 @@ std::string PreferredQtPlatform(const std::function<const char*(const char*)>& E
     return {};
 }
 
+namespace {
+
+// While the QApplication is being made, Qt's messages are held back: a
+// window system that cannot be reached ends with one line of ours instead
+// of Qt's advice and an abort. Held messages are passed on once it stands.
+QtMessageHandler PreviousHandler = nullptr;
+std::vector<std::pair<QtMsgType, std::pair<QString, std::string>>>* HeldMessages = nullptr;
+
+void HoldMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "tovra: needs an X display, and cannot open DISPLAY=%s\n", display);
+        else
+            std::fprintf(stderr, "tovra: needs an X display (DISPLAY is not set)\n");
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if (HeldMessages)
+        HeldMessages->push_back({Type, {Message, Context.category ? Context.category : ""}});
+}
+
+std::unique_ptr<QApplication> MakeQApplication(int& argc, char** argv)
+{
+    std::vector<std::pair<QtMsgType, std::pair<QString, std::string>>> held;
+    HeldMessages = &held;
+    PreviousHandler = qInstallMessageHandler(HoldMessage);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(PreviousHandler);
+    HeldMessages = nullptr;
+    for (const auto& [type, m] : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.second.c_str());
+        qt_message_output(type, context, m.first);
+    }
+    return app;
+}
+
+// The window system went away under the message loop (the X session ended):
+// Qt ends the process with exit(). The shut-down still runs from the exit,
+// saving everything; with no display its errors go to standard error only.
+class TNoWindowSystemHost : public TDialogHost {
+public:
+    // Every error shown is already on standard error (ShowException).
+    void ErrorBox(const std::string&, const std::string&) override {}
+    bool OpenFile(TOpenDialog&) override { return false; }
+    bool PickColor(TColorDialog&) override { return false; }
+    bool PickFont(TFontDialog&) override { return false; }
+    bool SelectDirectory(TProSelDirDialog&) override { return false; }
+    int ShowModal(TForm&) override { return mrCancel; }
+    bool ShellOpen(const std::string&) override { return false; }
+};
+
+TApplication* LoopingApp = nullptr;
+
+void ShutDownAtExit()
+{
+    TApplication* app = std::exchange(LoopingApp, nullptr);
+    if (!app)
+        return;
+    TNoWindowSystemHost host;
+    SetDialogHost(&host);
+    app->AbandonForms();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+} // namespace
+
 int Tovra(int argc, char** argv)
 {
+    // One bar per settings file: a second start brings the first forward.
+    TInstanceGuard guard(AppIniName());
+    switch (guard.Acquire()) {
+    case TInstanceGuard::itFirst:
+        break;
+    case TInstanceGuard::itForwarded:
+        return 0;
+    case TInstanceGuard::itNoAnswer:
+        std::fprintf(stderr, "tovra: another Tovra holds %s and does not answer\n", guard.LockFile().c_str());
+        return 1;
+    }
+
     const std::string platform = PreferredQtPlatform([](const char* Name) { return std::getenv(Name); });
     if (!platform.empty())
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication qtApp(argc, argv);
+    std::unique_ptr<QApplication> qtApp = MakeQApplication(argc, argv);
     // The choice is the bar's own: the programs it starts get the session's
     // environment as it was.
     if (!platform.empty())
@@ -51,9 +141,22 @@ int Tovra(int argc, char** argv)
                              "it stays where the compositor puts it\n");
     // The link labels' hand pointer is Qt's own; nothing to register.
     TApplication app;
+    app.HandleEndSignals();
     app.SetIcon(":/glyphs/Tovra.png");
+    guard.Listen([&app] {
+        // Shown, un-minimised, raised and active.
+        if (TForm* bar = app.MainForm(); bar && !app.Terminated()) {
+            bar->SetWindowState(wsNormal);
+            bar->Show();
+        }
+    });
     StartTovra(app);
+    static const bool atExit = std::atexit(ShutDownAtExit) == 0;
+    LoopingApp = atExit ? &app : nullptr;
     app.Run();
+    LoopingApp = nullptr;
+    // A start from now on waits for this one to end instead of asking it.
+    guard.StopListening();
     StopTovra(app);
     return 0;
 }

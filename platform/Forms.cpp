@@ -20,12 +20,22 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+
+#include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -108,6 +118,47 @@ void WatchFormKeys()
 
 constexpr int NoLimit = 32767;
 constexpr int DeactivateDelayMs = 250;
+
+// Qt's quit request (the session manager ending the session sends it)
+// terminates the application instead of asking each window to close, which
+// every form refuses.
+class TQuitFilter : public QObject {
+public:
+    explicit TQuitFilter(TApplication& App) : FApp(App) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == qApp && Event->type() == QEvent::Quit) {
+            FApp.Terminate();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TApplication& FApp;
+};
+
+// The end signals reach the event loop through a pipe: the handler only
+// writes a byte. The first signal asks for the shut-down; any later one
+// ends the process at once with the signal's own default action.
+int EndSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t EndSignalsSeen = 0;
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void OnEndSignal(int Signal)
+{
+    if (EndSignalsSeen) {
+        std::signal(Signal, SIG_DFL);
+        std::raise(Signal);
+        return;
+    }
+    EndSignalsSeen = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(EndSignalPipe[1], "T", 1);
+    errno = saved;
+}
 
 } // namespace
 
@@ -453,6 +504,9 @@ TModalResult TForm::ShowModal()
 
 TModalResult TForm::RunModalLoop()
 {
+    // Once the application ends, no new modal form comes up.
+    if (FApp.Terminated())
+        return mrCancel;
     QWidget* w = Widget();
     w->setWindowModality(Qt::ApplicationModal);
     Show();
@@ -464,7 +518,8 @@ TModalResult TForm::RunModalLoop()
     }
     w->hide();
     w->setWindowModality(Qt::NonModal);
-    return FModalResult;
+    // Ended by the application's end: as if cancelled.
+    return FModalResult == mrNone ? mrCancel : FModalResult;
 }
 
 void TForm::SetModalResult(TModalResult Result)
@@ -535,37 +590,70 @@ void TForm::DoCreate() { Dispatch(OnCreate, this); }
 void TForm::DoDestroy() { Dispatch(OnDestroy, this); }
 void TForm::DoActivate() { Dispatch(OnActivate, this); }
 
-// The help viewer: one window showing the help file's text.
+// The help viewer: one window showing the help file's text as written. It is
+// owned by the main form's window, so it stays above it and goes with it.
 class THelpViewer {
 public:
-    THelpViewer()
+    explicit THelpViewer(QWidget* Owner)
     {
-        FWindow.setWindowTitle("Tovra Help");
-        FWindow.setObjectName("HelpViewer");
-        auto* layout = new QVBoxLayout(&FWindow);
-        FText = new QPlainTextEdit(&FWindow);
+        // A dialog-type window: the window system keeps it above its owner.
+        FWindow = new QWidget(Owner, Qt::Dialog);
+        FWindow->setWindowTitle("Tovra Help");
+        FWindow->setObjectName("HelpViewer");
+        auto* layout = new QVBoxLayout(FWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FText = new QPlainTextEdit(FWindow);
         FText->setObjectName("HelpText");
         FText->setReadOnly(true);
-        // The help text lines up its columns with blanks.
-        FText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // The help text lines up its columns with blanks and breaks its own
+        // lines: a fixed-pitch face, and no wrapping.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+        FText->setFont(font);
+        FText->setLineWrapMode(QPlainTextEdit::NoWrap);
         layout->addWidget(FText);
-        FWindow.resize(520, 420);
+        QWidget* window = FWindow;
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), FWindow);
+        QObject::connect(esc, &QShortcut::activated, window, [window] { window->close(); });
     }
+    ~THelpViewer() { delete FWindow.data(); }
     void Show(const std::string& FileName)
     {
+        if (!FWindow)
+            return;
         QFile f(QStr(FileName));
         if (!FileName.empty() && f.open(QIODevice::ReadOnly))
             FText->setPlainText(QString::fromUtf8(f.readAll()));
         else
             FText->setPlainText(QStr("Cannot open the help file " + ExpandFileName(FileName) + "."));
-        FWindow.show();
-        FWindow.raise();
-        FWindow.activateWindow();
+        if (!FWindow->isVisible())
+            FitText();
+        FWindow->show();
+        FWindow->raise();
+        FWindow->activateWindow();
     }
-    QWidget* Window() { return &FWindow; }
+    QWidget* Window() const { return FWindow; }
 
 private:
-    QWidget FWindow;
+    // Wide enough for the longest line (at least 80 columns) and 30 lines
+    // high, within the screen and in its middle; the rest scrolls.
+    void FitText()
+    {
+        const QFontMetrics fm(FText->font());
+        int columns = 80;
+        for (const QString& line : FText->toPlainText().split('\n'))
+            columns = std::max<int>(columns, static_cast<int>(line.size()) + 1);
+        const int chrome = 2 * FText->frameWidth() + 2 * static_cast<int>(FText->document()->documentMargin());
+        const int width = fm.horizontalAdvance(QString(columns, QChar('M'))) + chrome +
+                          FText->verticalScrollBar()->sizeHint().width();
+        const int height = fm.lineSpacing() * 30 + chrome;
+        const QSize size(std::min(width, ScreenWidth() - 40), std::min(height, ScreenHeight() - 80));
+        FWindow->resize(size);
+        FWindow->move((ScreenWidth() - size.width()) / 2, (ScreenHeight() - size.height()) / 2);
+    }
+
+    QPointer<QWidget> FWindow;
     QPlainTextEdit* FText;
 };
 
@@ -586,6 +674,8 @@ TApplication::TApplication() : TComponent(nullptr, "Application")
     auto state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                                   [this](Qt::ApplicationState s) { StateChanged(s == Qt::ApplicationActive); });
     FDisconnect.push_back([state] { QObject::disconnect(state); });
+    FQuitFilter = std::make_unique<TQuitFilter>(*this);
+    qApp->installEventFilter(FQuitFilter.get());
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp->thread())) {
         auto idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
         FDisconnect.push_back([idle] { QObject::disconnect(idle); });
@@ -634,8 +724,10 @@ TApplication::~TApplication()
     for (auto& d : FDisconnect)
         d();
     FDeactivateTimer.reset();
-    DestroyForms();
+    FQuitFilter.reset();
+    FEndSignals.reset();
     FHelp.reset();
+    DestroyForms();
     if (Application == this)
         Application = nullptr;
 }
@@ -643,8 +735,11 @@ TApplication::~TApplication()
 bool TApplication::HelpCommand(int Command, long)
 {
     if (Command == HELP_INDEX) {
+        QWidget* owner = FMainForm ? FMainForm->Widget() : nullptr;
+        if (FHelp && (!FHelp->Window() || FHelp->Window()->parentWidget() != owner))
+            FHelp.reset();
         if (!FHelp)
-            FHelp = std::make_unique<THelpViewer>();
+            FHelp = std::make_unique<THelpViewer>(owner);
         FHelp->Show(FHelpFile);
     } else if (Command == HELP_QUIT) {
         FHelp.reset();
@@ -655,6 +750,30 @@ bool TApplication::HelpCommand(int Command, long)
 void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindowIcon(ReadIcon(FileName)); }
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
+
+void TApplication::HandleEndSignals()
+{
+    if (FEndSignals)
+        return;
+    if (EndSignalPipe[0] < 0 && ::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw Exception(std::string("Cannot watch the end signals: ") + std::strerror(errno));
+    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+        char buf[16];
+        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        Terminate();
+    });
+    FEndSignals = std::move(notifier);
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int s : EndSignals)
+        sigaddset(&sa.sa_mask, s);
+    for (int s : EndSignals)
+        ::sigaction(s, &sa, nullptr);
+}
 
 void TApplication::AddForm(TForm* Form)
 {
@@ -667,14 +786,22 @@ void TApplication::Run()
 {
     if (FMainForm && !FTerminated)
         FMainForm->Show();
-    if (!FTerminated)
-        qApp->exec();
+    if (FTerminated)
+        return;
+    FInRun = true;
+    qApp->exec();
+    FInRun = false;
 }
 
 void TApplication::Terminate()
 {
     FTerminated = true;
-    qApp->quit();
+    // Not Qt's quit: that first asks every shown window to close and gives
+    // up at the first refusal. exit ends every loop now running, the modal
+    // ones inside the main loop too; a loop begun before the main loop has
+    // returned returns at once. Outside Run, Run will not start.
+    if (FInRun)
+        QCoreApplication::exit(0);
 }
 
 void TApplication::DestroyForms()
@@ -686,6 +813,19 @@ void TApplication::DestroyForms()
         if (FMainForm == form)
             FMainForm = nullptr;
         delete form;
+    }
+}
+
+void TApplication::AbandonForms()
+{
+    // The viewer is dropped unfreed: HELP_QUIT then finds none.
+    [[maybe_unused]] THelpViewer* viewer = FHelp.release();
+    while (!FForms.empty()) {
+        TForm* form = FForms.back();
+        FForms.pop_back();
+        form->DoDestroy();
+        if (FMainForm == form)
+            FMainForm = nullptr;
     }
 }
 

@@ -15,8 +15,17 @@
 // state turns active / inactive (inactive for at least a quarter second:
 // focus moving between the program's own windows is no deactivation).
 //
-// Help: HelpCommand(HELP_INDEX, 0) opens a small viewer window showing the
-// help file's text (or saying that it cannot be read); HELP_QUIT closes it.
+// Help: HelpCommand(HELP_INDEX, 0) opens a small viewer window, owned by
+// the main form, that shows the help file's text as written (fixed pitch,
+// lines never re-wrapped, scrollable; Esc closes it), or says that the file
+// cannot be read; HELP_QUIT closes it.
+//
+// Ending: Terminate ends every running loop, the modal ones inside the main
+// loop too, whatever windows are open; Run then returns, and the program's
+// shut-down (DestroyForms) runs with the error box working again. Qt's own
+// quit request (the session manager ending the session) and, once
+// HandleEndSignals was called, SIGTERM, SIGINT and SIGHUP all terminate
+// this way; a second signal ends the process at once.
 
 #include "platform/Controls.h"
 
@@ -25,6 +34,7 @@
 #include <string>
 #include <vector>
 
+class QObject;
 class QTimer;
 class QWidget;
 class TApplication;
@@ -260,13 +270,22 @@ public:
     TForm* MainForm() const { return FMainForm; }
     int FormCount() const { return static_cast<int>(FForms.size()); }
 
-    // Shows the main form and processes events until the main form closes.
+    // Shows the main form and processes events until the main form closes
+    // or Terminate is called.
     void Run();
-    // Ends the message loop.
+    // Ends the message loop and every modal loop running inside it; before
+    // Run, Run returns at once.
     void Terminate();
+    // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
+    // second one, while the shut-down runs, ends the process at once.
+    void HandleEndSignals();
     bool Terminated() const { return FTerminated; }
     // Fires OnDestroy of every form and frees it, the last created first.
     void DestroyForms();
+    // The window system is gone and the process is ending under Qt's exit:
+    // OnDestroy of every form fires as DestroyForms fires it, but no window
+    // is freed, since Qt has already let go of parts of itself.
+    void AbandonForms();
 
     // One idle pass through the dispatch point (the event loop calls it when
     // its queue has been emptied).
@@ -306,10 +325,13 @@ private:
     std::string FHelpFile;
     std::unique_ptr<THelpViewer> FHelp;
     std::unique_ptr<QTimer> FDeactivateTimer;
+    std::unique_ptr<QObject> FQuitFilter;
+    std::unique_ptr<QObject> FEndSignals;
     bool FTerminated = false;
     bool FActive = false;
     bool FInIdle = false;
     bool FScreensChangePending = false;
+    bool FInRun = false;
     std::vector<std::function<void()>> FDisconnect;
 };
 

@@ -5,8 +5,6 @@
 # help, "Items.txt", and tovra.ini once settings are saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake --preset release
-cmake --build --preset release --target tovra -j "$(nproc)"
+scripts/build-program.sh
 cd build/release/Tovra
 exec ./tovra "$@"

@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Fresh machine to green: installs what is missing, builds everything in the
-# debug preset, runs every test (unit, widget, end-to-end), the unit and
-# widget tests once more under ASan and UBSan, then fuzzes the INI store for
-# 60 seconds.
+# Fresh machine to green: installs what is missing; builds the program folder
+# as the run command does and starts it once on a private X server; builds
+# everything in the debug preset and runs every test (unit, widget,
+# end-to-end) and the installed program from a temporary prefix, and the
+# unit and widget tests once more under ASan and UBSan;
+# then fuzzes the INI store for 60 seconds. Ends with one line saying what
+# passed; the fuzzer's output goes to build/fuzz.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh run test
+
+echo "== the program folder, as the run command builds it"
+scripts/build-program.sh
+bash tests/e2e/program_start.sh build/release/Tovra
+
+echo "== every test, debug preset"
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
-ctest --preset debug -j "$(nproc)"
+mkdir -p build
+ctest --preset debug -j "$(nproc)" | tee build/ctest.log
+tests=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -1)
+
+echo "== the installed program, from a temporary prefix"
 scripts/install_test.sh build/debug
+
+echo "== the unit and widget tests under ASan and UBSan"
 scripts/sanitize.sh
-scripts/fuzz.sh 60
+
+echo "== fuzzing the INI store for 60 seconds (output: build/fuzz.log)"
+if ! scripts/fuzz.sh 60 >build/fuzz.log 2>&1; then
+    tail -n 40 build/fuzz.log
+    echo "FAILED: the fuzzer found a fault; its output is in build/fuzz.log" >&2
+    exit 1
+fi
+runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' build/fuzz.log | tail -1)
+echo "PASSED: the program folder started and ended with code 0; all ${tests:-?} tests passed, the installed program too, and under the sanitizers; fuzzing clean (${runs:-?} runs in 60 s, log: build/fuzz.log)"

@@ -3,6 +3,13 @@
 #include "../bar/BarTestEnv.h"
 #include "app/Tovra.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
 #include <map>
 
 class StartupTest : public BarTest {
@@ -94,6 +101,115 @@ TEST_F(StartupTest, MissingSectionFileIsReportedAndStartUpGoesOn)
     EXPECT_EQ(BarFrm->Button1->Caption(), "kept");
 }
 
+// ---- ending, whatever is open
+
+enum class Ending { ExitButton, Signal, SessionQuit };
+
+struct EndCase {
+    const char* name;
+    bool cfg, help, about, error;
+    Ending ending;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+const EndCase kEndCases[] = {
+    {"ExitButtonAlone", false, false, false, false, Ending::ExitButton},
+    {"ExitButtonWithConfiguration", true, false, false, false, Ending::ExitButton},
+    {"ExitButtonWithHelp", false, true, false, false, Ending::ExitButton},
+    {"ExitButtonWithConfigurationAndHelp", true, true, false, false, Ending::ExitButton},
+    {"SignalWithAbout", false, false, true, false, Ending::Signal},
+    {"SignalWithErrorBox", false, false, false, true, Ending::Signal},
+    {"SignalWithEverything", true, true, true, true, Ending::Signal},
+    {"SessionEndWithConfigurationAndHelp", true, true, false, false, Ending::SessionQuit},
+    {"SessionEndWithAboutAndErrorBox", true, false, true, true, Ending::SessionQuit},
+};
+
+class EndTest : public StartupTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The real windows and boxes (the Qt host, offscreen), each modal one in its
+// own loop inside the main loop; the ending comes from inside the innermost.
+TEST_P(EndTest, EndingRunsTheShutDownAndSaves)
+{
+    const EndCase& c = GetParam();
+    writeSettings("[Config.File]\r\nx=gone\r\n\r\n");
+    FApp = std::make_unique<TApplication>();
+    FApp->HandleEndSignals();
+    StartTovra(*FApp);
+    CfgFrm->EditDir->SetText(FDir.string());
+    SetDialogHost(nullptr);
+
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(5000);
+
+    std::vector<std::string> seen;
+    auto end = [&] {
+        seen.push_back(std::string(CfgFrm->Visible() ? "cfg " : "") +
+                       (FApp->HelpWindow() && FApp->HelpWindow()->isVisible() ? "help " : "") +
+                       (AboutBox->Visible() ? "about " : "") +
+                       (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) ? "box" : ""));
+        switch (c.ending) {
+        case Ending::ExitButton:
+            BarFrm->ExitBtn->Click();
+            break;
+        case Ending::Signal:
+            std::raise(SIGTERM);
+            break;
+        case Ending::SessionQuit: {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            break;
+        }
+        }
+    };
+    auto error = [&] {
+        if (c.error)
+            QTimer::singleShot(0, [] { ShowException(Exception("a box")); });
+        QTimer::singleShot(100, end);
+    };
+    QTimer::singleShot(0, [&] {
+        if (c.cfg)
+            BarFrm->SetBtn->Click();
+        if (c.help)
+            BarFrm->HelpBtn->Click();
+        if (c.about) {
+            QTimer::singleShot(0, error);
+            BarFrm->InfoBtn->Click();
+        } else {
+            error();
+        }
+    });
+    FApp->Run();
+    watchdog.stop();
+    ASSERT_FALSE(hung) << "the loop went on after the ending";
+    const std::string expected = std::string(c.cfg ? "cfg " : "") + (c.help ? "help " : "") +
+                                 (c.about ? "about " : "") + (c.error ? "box" : "");
+    EXPECT_EQ(seen, std::vector<std::string>{expected});
+    EXPECT_TRUE(FApp->Terminated());
+
+    // A loop runs again now: the shut-down's error box would show.
+    QEventLoop again;
+    QTimer::singleShot(0, [&] { again.exit(7); });
+    EXPECT_EQ(again.exec(), 7);
+
+    SetDialogHost(&FRec);
+    StopTovra(*FApp);
+    EXPECT_EQ(CfgFrm, nullptr);
+    EXPECT_EQ(IniFile, nullptr);
+    EXPECT_EQ(FApp->HelpWindow(), nullptr);
+    const std::string saved = readFile(settingsFile());
+    EXPECT_NE(saved.find("EditDir=" + FDir.string()), std::string::npos);
+    EXPECT_EQ(saved.find("Config.File"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, EndTest, ::testing::ValuesIn(kEndCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 // ---- the Qt platform chosen from the session
 
 namespace {

@@ -1,6 +1,7 @@
 // The platform layer: text-file lines, combo boxes, the dispatch point,
 // forms and the application object, glyphs, colours, the help viewer.
 
+#include "platform/Instance.h"
 #include "platform/Vcl.h"
 
 #include <QAbstractEventDispatcher>
@@ -14,7 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -633,6 +639,173 @@ TEST_F(LayerTest, ClosingTheMainFormEndsTheLoopOthersOnlyHide)
     EXPECT_EQ(FApp->FormCount(), 2);
 }
 
+// Terminate ends the main loop and every modal loop inside it, though each
+// form refuses to be closed; no modal form comes up after it, and loops run
+// again once Run has returned (the shut-down's error box needs one).
+TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
+{
+    struct TPlain : TForm {
+        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+    };
+    TPlain* main = nullptr;
+    TPlain* modal = nullptr;
+    TPlain* other = nullptr;
+    FApp->CreateForm(main);
+    FApp->CreateForm(modal);
+    FApp->CreateForm(other);
+    SetDialogHost(nullptr); // real loops
+    bool hung = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(5000);
+    TModalResult result = -1;
+    TModalResult after = -1;
+    QTimer::singleShot(0, [&] {
+        other->Show();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] { FApp->Terminate(); });
+            QMessageBox box(QMessageBox::Critical, "Tovra", "inner", QMessageBox::Ok);
+            box.exec();
+            after = modal->ShowModal();
+        });
+        result = modal->ShowModal();
+    });
+    FApp->Run();
+    SetDialogHost(&FRec);
+    ASSERT_FALSE(hung);
+    EXPECT_TRUE(FApp->Terminated());
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(after, mrCancel);
+    EXPECT_FALSE(modal->Visible());
+    QEventLoop again;
+    QTimer::singleShot(0, [&] { again.exit(7); });
+    EXPECT_EQ(again.exec(), 7);
+    FApp->DestroyForms();
+}
+
+// The session manager's quit request terminates as Terminate does, though
+// the main form refuses to be closed.
+TEST_F(LayerTest, QuitRequestTerminates)
+{
+    struct TPlain : TForm {
+        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+    };
+    TPlain* main = nullptr;
+    FApp->CreateForm(main);
+    FApp->HandleEndSignals();
+    bool hung = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(5000);
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    });
+    FApp->Run();
+    EXPECT_FALSE(hung);
+    EXPECT_TRUE(FApp->Terminated());
+    EXPECT_EQ(FApp->FormCount(), 1);
+    watchdog.stop();
+    FApp->DestroyForms();
+}
+
+TEST_F(LayerTest, FirstEndSignalTerminatesASecondEndsAtOnce)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A new application in the child: the signal is read by the loop.
+            struct TPlain : TForm {
+                explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+            };
+            FApp.reset();
+            FApp = std::make_unique<TApplication>();
+            TPlain* main = nullptr;
+            FApp->CreateForm(main);
+            FApp->HandleEndSignals();
+            QTimer::singleShot(0, [sig] { std::raise(sig); });
+            QTimer::singleShot(3000, [] { ::_exit(3); }); // never terminated
+            FApp->Run();
+            if (!FApp->Terminated())
+                ::_exit(4);
+            // The shut-down runs; a second signal ends it at once.
+            std::raise(sig);
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "signal " << sig << ": status " << status;
+    }
+}
+
+// One running program per settings file.
+TEST_F(LayerTest, InstanceGuardLetsOneRunAndForwardsTheRest)
+{
+    const std::string settings = (FDir / "tovra.ini").string();
+    int shown = 0;
+    {
+        TInstanceGuard first(settings);
+        ASSERT_EQ(first.Acquire(0), TInstanceGuard::itFirst);
+        first.Listen([&] { ++shown; });
+        // A second start asks the first to come forward, and the request
+        // arrives through the event loop.
+        TInstanceGuard second(settings);
+        EXPECT_EQ(second.Acquire(0), TInstanceGuard::itForwarded);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 2000));
+        // Another settings file is another program.
+        TInstanceGuard elsewhere((FDir / "other.ini").string());
+        EXPECT_EQ(elsewhere.Acquire(0), TInstanceGuard::itFirst);
+        // A holder that takes no more requests (it is ending) gets none: a
+        // start waits for its lock, and takes it once it is free.
+        first.StopListening();
+        TInstanceGuard third(settings);
+        EXPECT_EQ(third.Acquire(200), TInstanceGuard::itNoAnswer);
+    }
+    EXPECT_EQ(shown, 1);
+    TInstanceGuard after(settings);
+    EXPECT_EQ(after.Acquire(0), TInstanceGuard::itFirst);
+}
+
+TEST_F(LayerTest, InstanceGuardOfAKilledProcessStopsNoStart)
+{
+    const std::string settings = (FDir / "tovra.ini").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TInstanceGuard g(settings);
+        const char r = g.Acquire(0) == TInstanceGuard::itFirst ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &r, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ASSERT_EQ(r, 'y');
+    {
+        TInstanceGuard blocked(settings);
+        // Held; the request waits in the holder's queue.
+        EXPECT_EQ(blocked.Acquire(0), TInstanceGuard::itForwarded);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(fs::exists(settings + ".lock"));
+    TInstanceGuard next(settings);
+    EXPECT_EQ(next.Acquire(0), TInstanceGuard::itFirst);
+}
+
 TEST_F(LayerTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton)
 {
     TForm form(*FApp, "Form");
@@ -1014,6 +1187,51 @@ TEST_F(LayerTest, HelpViewerShowsTheFileAndClosesOnQuit)
     EXPECT_TRUE(FRec.Errors.empty());
 
     FApp->HelpCommand(HELP_QUIT, 0);
+    EXPECT_EQ(FApp->HelpWindow(), nullptr);
+}
+
+// The help text is laid out by hand in 76 columns with an indented table:
+// the viewer shows it as written, above the main form and gone with it.
+TEST_F(LayerTest, HelpViewerBelongsToTheMainFormAndShowsTheTextAsWritten)
+{
+    struct TMain : TForm {
+        explicit TMain(TApplication& A) : TForm(A, "Main") {}
+    };
+    TMain* main = nullptr;
+    FApp->CreateForm(main);
+    main->Show();
+    std::string help;
+    for (int i = 0; i < 80; ++i)
+        help += "  Column one   " + std::string(60, static_cast<char>('a' + i % 26)) + " |\n";
+    writeFile(FDir / "HELP.HLP", help);
+    FApp->SetHelpFile((FDir / "HELP.HLP").string());
+    FApp->HelpCommand(HELP_INDEX, 0);
+    QWidget* viewer = FApp->HelpWindow();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_EQ(viewer->parentWidget(), main->Widget());
+    ASSERT_NE(viewer->windowHandle(), nullptr);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), main->Widget()->windowHandle());
+
+    auto* text = viewer->findChild<QPlainTextEdit*>("HelpText");
+    ASSERT_NE(text, nullptr);
+    const QFontMetrics fm(text->font());
+    EXPECT_EQ(fm.horizontalAdvance('i'), fm.horizontalAdvance('M')) << QFontInfo(text->font()).family().toStdString();
+    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // Each line is one line on the screen: the whole width shows without
+    // scrolling sideways, and the 80 lines scroll.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->document()->lineCount(), 81);
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    FApp->HelpCommand(HELP_INDEX, 0);
+    EXPECT_TRUE(viewer->isVisible());
+
+    // Freeing the main form frees its viewer with it.
+    FApp->DestroyForms();
     EXPECT_EQ(FApp->HelpWindow(), nullptr);
 }
 

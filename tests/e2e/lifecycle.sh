@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Starting and ending the real program on a real desktop. Every way of
+# ending it runs the designed shut-down whatever is open: the exit button
+# and Alt+F4 with the configuration window and the help viewer open;
+# SIGTERM, SIGINT and SIGHUP with the About box or an error box showing;
+# the X server going away. Each time the process ends with code 0 and the
+# settings file was saved (the save rewrites "Config" and drops
+# "Config.File"). A save that fails at the end still shows its error box and
+# still ends; a second signal while it shows ends the process at once.
+# One bar per program folder: a second start brings the running bar to the
+# front and ends at once, touching no file; another folder runs beside it;
+# a lock left by a killed bar does not stop the next start. Without a
+# display the program says so in one line and ends with code 1. The help
+# viewer is owned by the bar, and Esc closes it.
+#   lifecycle.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
+source "$(dirname "$0")/lib.sh"
+e2e_init
+shots=${2:-$E2E_WORK}
+mkdir -p "$shots"
+[ -n "${2:-}" ] && E2E_KEEP=1
+
+start_x
+copy_program "$1"
+
+# Settings with the folder set (no first-run prompt), slot 1 in a folder
+# that does not exist (its click shows an error box), and a section that
+# only the save at the end removes.
+seed() {
+    printf '%s\r\n' "[Config]" "EditDir=$APP" "Resize=0" "" "[Config.Prog]" "1=$E2E_WORK/missing/prog" "" \
+        "[Config.Caption]" "1=Missing" "" "[Config.File]" "x=gone" "" >"$APP/tovra.ini"
+}
+saved() {
+    [ -f "$APP/tovra.ini" ] && tr -d '\r' <"$APP/tovra.ini" | grep -q "^Resize=" &&
+        ! grep -q "Config.File" "$APP/tovra.ini"
+}
+start_bar() {
+    start_tovra
+    wait_until 20 find_bar || fail "no bar"
+    cfg_hidden || fail "the configuration window opened by itself"
+}
+shown() { [ -n "$(visible_windows "$1")" ]; }
+box_shown() { [ -n "$(error_boxes)" ]; }
+open_cfg() { click "$BAR" 36 15; wait_until 10 cfg_visible || fail "no configuration window"; }
+open_help() {
+    click "$BAR" 82 15
+    wait_until 10 shown 'Tovra Help' || fail "no help viewer"
+}
+open_about() {
+    click "$BAR" 59 15
+    wait_until 10 shown About || fail "no About box"
+}
+open_error() {
+    click "$BAR" 13 15 # full
+    wait_height 242 || fail "toggle gave $(bar_height)"
+    click "$BAR" 53 66
+    wait_until 10 box_shown || fail "no error box"
+}
+# answer_boxes: answers error boxes until none has come for a second. Enter
+# goes to the box that has the focus, the innermost one when they nest.
+answer_boxes() {
+    local n=0
+    while sleep 1 && box_shown; do
+        n=$((n + 1))
+        [ "$n" -le 6 ] || fail "error boxes keep coming"
+        xdotool key --clearmodifiers Return
+    done
+}
+bar_or_box() { find_bar || box_shown; }
+answer() { geometry "$1"; click "$1" $((W - 52)) $((H - 24)); } # OK
+# ends_saved WHAT: tovra ends with code 0 and the settings were saved.
+ends_saved() {
+    wait_exit 20 || fail "tovra still runs after $1"
+    [ "$TOVRA_RC" -eq 0 ] || fail "$1 ended tovra with code $TOVRA_RC"
+    saved || fail "$1: settings not saved: $(tr -d '\r' <"$APP/tovra.ini" | tr '\n' ' ')"
+}
+
+step "the help viewer belongs to the bar, shows the text as written, and Esc closes it"
+seed
+start_bar
+open_help
+HELP=$(visible_windows 'Tovra Help' | head -1)
+xprop -id "$HELP" WM_TRANSIENT_FOR | grep -q "window id # $(printf '0x%x' "$BAR")" \
+    || fail "the help viewer is not owned by the bar: $(xprop -id "$HELP" WM_TRANSIENT_FOR)"
+geometry "$HELP"
+# The 76-column text in a fixed-pitch face of at least 6 pixels a column.
+[ "$W" -ge 460 ] && [ "$X" -ge 0 ] && [ $((Y + H)) -le 768 ] || fail "help viewer at ${X},${Y} ${W}x${H}"
+sleep 0.3
+screenshot "$shots/lifecycle-help.png"
+xdotool windowactivate --sync "$HELP"
+xdotool key --clearmodifiers Escape
+wait_until 10 eval '! shown "Tovra Help"' || fail "Esc left the help viewer open"
+
+step "exit button with the configuration window and the help viewer open"
+open_cfg
+open_help
+sleep 0.3
+screenshot "$shots/lifecycle-open.png"
+click "$BAR" 105 15
+ends_saved "the exit button"
+
+step "Alt+F4 on the bar with the configuration window and the help viewer open"
+seed
+start_bar
+open_help
+open_cfg
+xdotool windowactivate --sync "$BAR"
+xdotool key --clearmodifiers alt+F4
+ends_saved "Alt+F4"
+
+step "SIGTERM with the About box showing"
+seed
+start_bar
+open_about
+kill -TERM "$TOVRA_PID"
+ends_saved "SIGTERM"
+
+step "SIGINT with the configuration window open and an error box showing"
+seed
+start_bar
+open_cfg
+open_error
+sleep 0.3
+screenshot "$shots/lifecycle-error.png"
+kill -INT "$TOVRA_PID"
+ends_saved "SIGINT"
+
+step "SIGHUP with the configuration window, the help viewer and the About box open"
+seed
+start_bar
+open_cfg
+open_help
+open_about
+kill -HUP "$TOVRA_PID"
+ends_saved "SIGHUP"
+
+step "a save that fails at the end shows its error box and still ends"
+# A folder where the settings file should be: loading finds nothing (or
+# says it cannot be read), the save at the end cannot replace it.
+rm -f "$APP/tovra.ini"
+mkdir "$APP/tovra.ini"
+start_tovra
+wait_until 20 bar_or_box || fail "neither a bar nor an error box"
+answer_boxes
+wait_until 20 find_bar || fail "no bar"
+answer_boxes
+kill -TERM "$TOVRA_PID"
+wait_until 10 box_shown || fail "no error box for the failed save"
+sleep 0.3
+screenshot "$shots/lifecycle-save-failed.png"
+kill -0 "$TOVRA_PID" || fail "ended before the error box was answered"
+answer "$(error_boxes | head -1)"
+wait_exit 20 || fail "tovra still runs after the failed save's box was answered"
+[ "$TOVRA_RC" -eq 0 ] || fail "ended with code $TOVRA_RC after a failed save"
+
+step "a second signal while the shut-down's error box shows ends at once"
+start_tovra
+wait_until 20 bar_or_box || fail "neither a bar nor an error box"
+answer_boxes
+wait_until 20 find_bar || fail "no bar"
+answer_boxes
+kill -TERM "$TOVRA_PID"
+wait_until 10 box_shown || fail "no error box for the failed save"
+kill -TERM "$TOVRA_PID"
+wait_exit 5 || fail "the second signal did not end tovra"
+[ "$TOVRA_RC" -eq 143 ] || fail "ended with code $TOVRA_RC, not by the signal"
+rmdir "$APP/tovra.ini"
+
+step "a second start on the same folder brings the bar forward, touching nothing"
+seed
+start_bar
+A_PID=$TOVRA_PID
+A_BAR=$BAR
+# Another program folder runs beside it; its bar, started last, is active
+# and lies over the first.
+cp -a "$APP" "$E2E_WORK/Other"
+rm -f "$E2E_WORK/Other/tovra.ini.lock"
+(cd "$E2E_WORK/Other" && exec ./tovra) >"$E2E_WORK/other.log" 2>&1 &
+B_PID=$!
+E2E_PIDS+=("$B_PID")
+two_bars() { [ "$(visible_windows Tovra | wc -l)" -ge 2 ]; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+wait_until 20 two_bars || fail "the other folder's bar did not come: $(cat "$E2E_WORK/other.log"); $(visible_windows Tovra)"
+wait_until 10 eval '! active_is "$A_BAR"' || fail "the first bar stays active"
+before=$(cd "$APP" && ls -lA --time-style=full-iso && md5sum -- *)
+t0=$(date +%s%N)
+(cd "$APP" && ./tovra) >"$E2E_WORK/second.log" 2>&1 || fail "the second start ended with code $?"
+t1=$(date +%s%N)
+echo "second start took $(((t1 - t0) / 1000000)) ms"
+[ $(((t1 - t0) / 1000000)) -lt 3000 ] || fail "the second start did not end at once"
+wait_until 10 active_is "$A_BAR" || fail "the running bar was not made active"
+after=$(cd "$APP" && ls -lA --time-style=full-iso && md5sum -- *)
+[ "$before" = "$after" ] || fail "the second start touched the folder: $(diff <(echo "$before") <(echo "$after"))"
+kill -0 "$A_PID" && kill -0 "$B_PID" || fail "a bar ended"
+sleep 0.3
+screenshot "$shots/lifecycle-forward.png"
+
+step "a bar killed outright leaves no lock that stops the next start"
+kill -9 "$A_PID"
+wait "$A_PID" 2>/dev/null || true
+[ -f "$APP/tovra.ini.lock" ] || fail "no lock file"
+start_bar
+kill -TERM "$TOVRA_PID"
+ends_saved "SIGTERM after a kill"
+
+step "without a display: one line and code 1"
+mkdir "$E2E_WORK/NoDisplay"
+cp "$APP/tovra" "$E2E_WORK/NoDisplay/"
+rc=0
+(cd "$E2E_WORK/NoDisplay" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./tovra) \
+    >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || rc=$?
+[ "$rc" -eq 1 ] || fail "without a display tovra ended with code $rc"
+[ "$(wc -l <"$E2E_WORK/nodisplay.err")" -eq 1 ] && grep -q "needs an X display" "$E2E_WORK/nodisplay.err" \
+    || fail "standard error: $(cat "$E2E_WORK/nodisplay.err")"
+
+step "the X server going away with the configuration window and help open"
+seed
+start_bar
+open_cfg
+open_help
+kill "${E2E_PIDS[0]}" # Xvfb
+ends_saved "the end of the X session"
+echo "PASS"
