@@ -3,8 +3,10 @@
 #include "app/Tools1.h"
 #include "bar/About.h"
 #include "config/Config.h"
+#include "platform/StartupNotify.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -47,8 +49,21 @@ void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<
     const std::string start = command.Path.empty() ? Dir : command.Path;
     if (!start.empty())
         ChDir(start);
-    for (const std::vector<std::string>& argv : command.Instances)
-        startArguments(argv, entry);
+    for (const std::vector<std::string>& argv : command.Instances) {
+        // The program gets the launch's id; the desktop shows the launch
+        // until the program's window appears.
+        const std::string id =
+            command.StartupNotify ? StartupNoticeBegin(command.Name, command.Icon, argv.front()) : std::string();
+        if (!id.empty())
+            setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
+        const TStartResult started = StartDetached(argv, "");
+        if (!id.empty())
+            unsetenv("DESKTOP_STARTUP_ID");
+        if (!started) {
+            StartupNoticeRemove(id);
+            throw Exception(entry + ": " + started.Message);
+        }
+    }
 }
 
 } // namespace

@@ -260,6 +260,10 @@ TDesktopCommand DesktopEntryCommand(const std::string& FileName, const std::vect
 
     TDesktopCommand out;
     out.Path = keyString(keys, G_KEY_FILE_DESKTOP_KEY_PATH);
+    out.Name = x.Name;
+    out.Icon = x.Icon;
+    out.StartupNotify =
+        g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_STARTUP_NOTIFY, nullptr);
     for (const std::optional<std::string>& one : runs) {
         x.One = one ? &*one : nullptr;
         std::vector<std::string> args = terminal;

@@ -20,6 +20,11 @@ struct TDesktopCommand {
     std::vector<std::vector<std::string>> Instances;
     // The entry's Path (its start directory); empty when it has none.
     std::string Path;
+    // The entry's Name in the user's language and its Icon, and whether the
+    // program ends the desktop's launch feedback itself (StartupNotify).
+    std::string Name;
+    std::string Icon;
+    bool StartupNotify = false;
 };
 
 // Reads the entry FileName and fills the field codes of its Exec with Files

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Desktop entries, keys and drops on a real desktop. A bar button whose slot
 # is a desktop entry written here starts the program the entry describes, in
-# the entry's Path and with its Exec's words; the key 1 launches the first
+# the entry's Path and with its Exec's words, and announces the launch to the
+# desktop (startup notification) with the id the program gets; the key 1 launches the first
 # button; Enter launches the button that has the focus, which shows its
 # focus mark. A file dragged from another program (a drag source of the
 # test's own, offering a file URL by XDND) onto an empty button fills that
 # slot and saves it; dragged onto a filled button it opens with the slot's
 # program; a remote URL is refused.
-#   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE [SCREENSHOT_FOLDER]
+#   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE STARTUP_LISTENER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
 e2e_init
 DRAG_SOURCE=$2
-shots=${3:-$E2E_WORK}
+LISTENER=$3
+shots=${4:-$E2E_WORK}
 mkdir -p "$shots"
-[ -n "${3:-}" ] && E2E_KEEP=1
+[ -n "${4:-}" ] && E2E_KEEP=1
 
 FULL=242
 
 start_x
+"$LISTENER" "$E2E_WORK/startup.log" &
+E2E_PIDS+=($!)
+wait_until 10 test -e "$E2E_WORK/startup.log" || fail "no startup-notification listener"
 copy_program "$1"
 W_=$E2E_WORK
 mkdir -p "$W_/bin" "$W_/out" "$W_/docs" "$W_/work" "$W_/apps"
@@ -29,8 +34,13 @@ out=$1; shift
 mv "$out.tmp" "$out"
 EOS
 chmod +x "$W_/bin/rec.sh"
-printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Entry Recorder" \
-    "Exec=$W_/bin/rec.sh $W_/out/entry --name %c %F" "Path=$W_/work" >"$W_/apps/recorder.desktop"
+# The entry's program also keeps the launch id it was given.
+printf '%s\n' '#!/bin/sh' "printf '%s\\n' \"\$DESKTOP_STARTUP_ID\" >\"$W_/out/id\"" \
+    "exec \"$W_/bin/rec.sh\" \"\$@\"" >"$W_/bin/entry.sh"
+chmod +x "$W_/bin/entry.sh"
+printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Entry Recorder" "Icon=tovra" \
+    "Exec=$W_/bin/entry.sh $W_/out/entry --name %c %F" "Path=$W_/work" "StartupNotify=true" \
+    >"$W_/apps/recorder.desktop"
 
 {
     printf '%s\r\n' "[Config]" "EditDir=$APP" "CheckImage=0" "BackColor1=-16" "BackColor2=8421376" \
@@ -53,6 +63,11 @@ wait_until 10 test -e "$W_/out/entry" || fail "the entry's program did not run: 
 expected=$(printf '%s\n' "$W_/work" "[--name]" "[Entry Recorder]")
 [ "$(cat "$W_/out/entry")" = "$expected" ] || fail "recorded: $(cat "$W_/out/entry")"
 [ -z "$(error_boxes)" ] || fail "an error box is open"
+id=$(cat "$W_/out/id")
+[ -n "$id" ] || fail "the entry's program got no DESKTOP_STARTUP_ID"
+announced() { grep -qF "new: ID=\"$id\" NAME=\"Entry Recorder\" SCREEN=0 BIN=\"entry.sh\"" "$E2E_WORK/startup.log"; }
+wait_until 10 announced || fail "launch $id not announced: $(cat "$E2E_WORK/startup.log")"
+grep -qF 'ICON="tovra"' "$E2E_WORK/startup.log" || fail "no icon in: $(cat "$E2E_WORK/startup.log")"
 
 step "the clicked button has the focus and shows it; Enter launches it again"
 rm "$W_/out/entry"
@@ -72,7 +87,7 @@ wait_until 10 test -e "$W_/out/keyed" || fail "the key 1 launched nothing"
 # BUTTON (1 to 10) with the real pointer; the source's verdict in VERDICT.
 drag_to() {
     local log="$E2E_WORK/source-$2.log"
-    "$DRAG_SOURCE" "$1" >"$log" 2>&1 &
+    "$DRAG_SOURCE" "$1" >"$log" 2>"$log.err" &
     local spid=$!
     E2E_PIDS+=("$spid")
     wait_until 20 source_shown || fail "no drag source"

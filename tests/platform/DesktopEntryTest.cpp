@@ -176,10 +176,15 @@ TEST_F(DesktopEntryTest, MissingFifoAndHugeFilesAreRefusedWithoutReading)
     }
 }
 
-TEST_F(DesktopEntryTest, PathAndNameInTheUsersLanguage)
+TEST_F(DesktopEntryTest, PathNameIconStartupNotifyAndTheNameInTheUsersLanguage)
 {
-    const fs::path p = entry(app("tool", "Path=/srv/work\n"));
-    EXPECT_EQ(DesktopEntryCommand(p.string(), {}).Path, "/srv/work");
+    const fs::path p = entry(app("tool", "Path=/srv/work\nStartupNotify=true\n"));
+    const TDesktopCommand c = DesktopEntryCommand(p.string(), {});
+    EXPECT_EQ(c.Path, "/srv/work");
+    EXPECT_EQ(c.Name, "Tool");
+    EXPECT_EQ(c.Icon, "tool-icon");
+    EXPECT_TRUE(c.StartupNotify);
+    EXPECT_FALSE(DesktopEntryCommand(entry(app("tool"), "plain.desktop").string(), {}).StartupNotify);
     setenv("LANGUAGE", "de", 1);
     EXPECT_EQ(DesktopEntryName(p.string()), "Werkzeug");
     setenv("LANGUAGE", "fr", 1);
