@@ -46,9 +46,17 @@ void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<
     for (const std::string& f : Files)
         files.push_back(ExpandFileName(f));
     const TDesktopCommand command = DesktopEntryCommand(entry, files);
-    const std::string start = command.Path.empty() ? Dir : command.Path;
-    if (!start.empty())
-        ChDir(start);
+    if (command.Path.empty()) {
+        if (!Dir.empty())
+            ChDir(Dir);
+    } else {
+        // A Path that cannot be entered is a fault of the entry.
+        try {
+            ChDir(command.Path);
+        } catch (const EInOutError& E) {
+            throw Exception(entry + ": its Path \"" + command.Path + "\" cannot be entered (" + E.what() + ")");
+        }
+    }
     for (const std::vector<std::string>& argv : command.Instances) {
         // The program gets the launch's id; the desktop shows the launch
         // until the program's window appears.

@@ -405,6 +405,15 @@ void TForm::Show()
         if (p.X != Left() || p.Y != Top())
             SetBounds(p.X, p.Y, Width(), Height());
     }
+    FollowMainForm();
+    w->show();
+    if (FActiveControl)
+        FActiveControl->SetFocus();
+    BringToFront();
+}
+
+void TForm::FollowMainForm()
+{
     // A window opened from a main form that stays on top stays on top too,
     // so that it opens above that form instead of under it.
     const TForm* main = FApp.MainForm();
@@ -412,10 +421,6 @@ void TForm::Show()
         FOwnerOnTop = onTop;
         ApplyWindowFlags();
     }
-    w->show();
-    if (FActiveControl)
-        FActiveControl->SetFocus();
-    BringToFront();
 }
 
 void TForm::Hide()
@@ -573,6 +578,9 @@ void TForm::SetFormStyle(TFormStyle Style)
         return;
     FFormStyle = Style;
     ApplyWindowFlags();
+    // The windows shown now follow the main form at once.
+    if (FApp.MainForm() == this)
+        FApp.MainFormStyleChanged();
 }
 
 void TForm::BringToFront()
@@ -780,6 +788,13 @@ void TApplication::AddForm(TForm* Form)
     FForms.push_back(Form);
     if (!FMainForm)
         FMainForm = Form;
+}
+
+void TApplication::MainFormStyleChanged()
+{
+    for (TForm* f : FForms)
+        if (f != FMainForm && f->Visible())
+            f->FollowMainForm();
 }
 
 void TApplication::Run()

@@ -204,6 +204,9 @@ public:
     // about to be shown: every control gets its widget, and the widgets
     // are put in the order the controls were made, for Tab and stacking.
     void DeferredWidgetMade() { FOrderStale = true; }
+    // Stays on top while the main form does (set at each Show, and when the
+    // main form's style changes while this form is shown).
+    void FollowMainForm();
     void PrepareFirstShow();
 
 protected:
@@ -305,6 +308,8 @@ public:
     TForm* ActiveForm() const { return FActiveForm; }
     void FormActivated(TForm* Form);
     void FormGone(TForm* Form);
+    // The main form's style changed: the forms shown follow it.
+    void MainFormStyleChanged();
 
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate;

@@ -190,6 +190,18 @@ TEST_F(DesktopLaunch, BrokenEntryIsReportedStartsNothingAndAppliesNoOption)
     EXPECT_EQ(BarFrm->Height(), 78);
     EXPECT_EQ(BarFrm->WindowState(), wsNormal);
     EXPECT_EQ(fs::current_path(), FDir);
+
+    // A Path that does not exist: named with the entry, nothing starts.
+    const fs::path out = FDir / "out";
+    const fs::path gone = entry("gone.desktop", "Exec=rec.sh " + out.string() + "\nPath=" + (FDir / "gone").string() + "\n");
+    show(7, gone.string());
+    FRec.Errors.clear();
+    click(BarFrm->Button7);
+    EXPECT_EQ(FRec.Errors, std::vector<std::string>{gone.string() + ": its Path \"" + (FDir / "gone").string() +
+                                                    "\" cannot be entered (Invalid filename)"});
+    EXPECT_EQ(BarFrm->Height(), 78);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(DesktopLaunch, ProgramOfAnEntryIsDetachedWithOnlyStandardDescriptorsAndPlainSignals)

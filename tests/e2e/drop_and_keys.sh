@@ -7,7 +7,8 @@
 # focus mark. A file dragged from another program (a drag source of the
 # test's own, offering a file URL by XDND) onto an empty button fills that
 # slot and saves it; dragged onto a filled button it opens with the slot's
-# program; a remote URL is refused.
+# program; a remote URL is refused. A bar button dragged onto another swaps
+# the two slots.
 #   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE STARTUP_LISTENER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -139,6 +140,27 @@ drag_to "https://example.org/notes.txt" 4
 [ "$VERDICT" = refused ] || fail "the remote URL was $VERDICT"
 sleep 0.5
 [ ! -e "$W_/out/opened" ] || fail "the remote URL started the program"
+
+step "a bar button dragged onto another swaps the two slots and saves"
+rm "$W_/out/keyed"
+geometry "$BAR"
+xdotool mousemove $((X + 53)) $((Y + 66))
+sleep 0.2
+xdotool mousedown 1
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((X + 53)) $((Y + 66 + 54 * i / 10))
+    sleep 0.05
+done
+sleep 0.3
+xdotool mouseup 1
+swapped() { grep -qF "1=$W_/bin/rec.sh $W_/out/opened" "$APP/tovra.ini" && grep -qF "4=$W_/bin/rec.sh $W_/out/keyed" "$APP/tovra.ini"; }
+wait_until 10 swapped || fail "not swapped: $(cat "$APP/tovra.ini")"
+grep -qF "1=Opener" "$APP/tovra.ini" && grep -qF "4=Keyed" "$APP/tovra.ini" || fail "captions not swapped"
+sleep 0.3
+import -window "$BAR" "$shots/drop-swapped.png"
+# The drag was no click: nothing was launched.
+sleep 0.5
+[ ! -e "$W_/out/keyed" ] || fail "the drag launched the dragged button"
 
 step "the exit button ends the program with code 0"
 click "$BAR" 105 15

@@ -577,6 +577,10 @@ TEST_F(LayerTest, FormsShownWhileTheMainFormStaysOnTopStayOnTopToo)
     main->SetFormStyle(fsNormal);
     other->Show();
     EXPECT_FALSE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A change of the main form's style reaches a form already shown.
+    main->SetFormStyle(fsStayOnTop);
+    EXPECT_TRUE(other->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(other->Visible());
     FApp->DestroyForms();
 }
 
