@@ -24,15 +24,6 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
     return b;
 }
 
-// Starts Argv detached in the current directory; a failed start raises
-// its message, after the desktop entry's name when there is one.
-void startArguments(const std::vector<std::string>& Argv, const std::string& Entry)
-{
-    const TStartResult started = StartDetached(Argv, "");
-    if (!started)
-        throw Exception(Entry.empty() ? started.Message : Entry + ": " + started.Message);
-}
-
 // Starts the application the desktop entry Words[0] describes: the other
 // words and Files fill its file field codes. It starts in the entry's Path,
 // else in Dir as any launch does.
@@ -452,7 +443,8 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
         argv.insert(argv.end(), Files.begin(), Files.end());
         if (!dir.empty())
             ChDir(dir);
-        startArguments(argv, "");
+        if (const TStartResult started = StartDetached(argv, ""); !started)
+            throw Exception(started.Message);
     }
     if (CfgFrm->CheckSmall->Checked()) {
         SetHeight(LaunchSmallHeight);

@@ -138,6 +138,10 @@ public:
         chooser->setWindowFlags(Qt::Widget);
         chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         layout->addWidget(chooser);
+        // The chooser is a dialog of its own: Esc inside it must cancel the
+        // whole dialog, not hide the chooser and leave an empty window.
+        QObject::connect(chooser, &QDialog::rejected, &dlg, &QDialog::reject);
+        QObject::connect(chooser, &QDialog::accepted, &dlg, &QDialog::accept);
         TColor color = D.Font.Color();
         auto* colorButton = new QPushButton("Colour...", &dlg);
         QObject::connect(colorButton, &QPushButton::clicked, [&] {

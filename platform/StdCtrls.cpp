@@ -279,6 +279,7 @@ QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), static_cast
 class TItemHeightDelegate : public QStyledItemDelegate {
 public:
     TItemHeightDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), FHeight(Height) {}
+    void SetHeight(int Height) { FHeight = Height; }
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
         return {QStyledItemDelegate::sizeHint(Option, Index).width(), FHeight};
@@ -290,7 +291,13 @@ private:
 
 void ApplyItemHeight(QComboBox* Box, int Height)
 {
-    Box->setItemDelegate(new TItemHeightDelegate(Height, Box));
+    // One delegate per box, changed in place (the box does not free a
+    // delegate it is given).
+    if (auto* d = dynamic_cast<TItemHeightDelegate*>(Box->itemDelegate())) {
+        d->SetHeight(Height);
+        Box->view()->doItemsLayout();
+    } else
+        Box->setItemDelegate(new TItemHeightDelegate(Height, Box));
     if (auto* list = qobject_cast<QListView*>(Box->view())) {
         list->setUniformItemSizes(true);
         list->setSpacing(0);

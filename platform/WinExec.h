@@ -25,7 +25,9 @@ struct TCommandWords {
     bool Balanced = true;
 };
 
-// Splits a command line into words as described above. Never fails.
+// Splits a command line into words as described above. Never fails. (GLib's
+// g_shell_parse_argv would split otherwise: it reads a "#" that begins a
+// word as the start of a comment and refuses a trailing backslash.)
 TCommandWords SplitCommandLine(const std::string& CmdLine);
 
 // Outcome of a start: Error is 0 when the program runs, otherwise the errno

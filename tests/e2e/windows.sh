@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The windows on a real desktop, with the bar staying on top in the middle of
 # the screen: the section list dropped down shows ten rows of 11 pixels; the
-# About box, the configuration window, an error box and a file dialog each
-# open above the bar; Enter on a check box of the configuration window
-# performs Save instead of toggling it. Every window and page is
+# About box, the configuration window, an error box and the file, colour,
+# font and folder dialogs each open above the bar; Enter on a check box of the configuration window
+# performs Save instead of toggling it. Every window, page and dialog is
 # photographed. Then start-ups where "Items.txt", the background picture and
 # a toggle picture are a FIFO or an endless device: the bar still comes up,
 # the errors are shown, and the memory stays small.
@@ -126,8 +126,25 @@ above "$dlg" "$BAR" || fail "the file dialog is under the bar"
 xdotool key --clearmodifiers Escape
 wait_until 10 gone Open || fail "the file dialog stays"
 
-step "Enter on a check box performs Save and leaves the box as it is"
+step "the colour, font and folder dialogs open above the bar"
 click_tab 0
+# dialog_above X Y TITLE SHOT: the button at X,Y opens the dialog TITLE
+# above the bar; photographed, then cancelled.
+dialog_above() {
+    click "$CFG" "$1" "$2"
+    wait_until 10 shown "$3" || fail "no dialog \"$3\""
+    dlg=$(visible_windows "$3" | head -1)
+    sleep 0.5
+    screenshot "$shots/$4.png"
+    above "$dlg" "$BAR" || fail "the dialog \"$3\" is under the bar"
+    xdotool key --clearmodifiers Escape
+    wait_until 10 gone "$3" || fail "the dialog \"$3\" stays"
+}
+dialog_above 66 99 Colour colour-dialog       # "Title BackColor"
+dialog_above 66 186 Font font-dialog          # "Select Font"
+dialog_above 164 376 "Select Directory" folder-dialog
+
+step "Enter on a check box performs Save and leaves the box as it is"
 tr -d '\r' <"$APP/tovra.ini" | grep -q '^Small=' && fail "the settings already hold Small"
 click "$CFG" 240 364 # "Small Bar On Use": checked now, and focused
 sleep 0.3
