@@ -759,20 +759,12 @@ void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindo
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 
-void TApplication::HandleEndSignals()
+void TApplication::CatchEndSignals()
 {
-    if (FEndSignals)
+    if (EndSignalPipe[0] >= 0)
         return;
-    if (EndSignalPipe[0] < 0 && ::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Exception(std::string("Cannot watch the end signals: ") + std::strerror(errno));
-    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-        char buf[16];
-        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
-        }
-        Terminate();
-    });
-    FEndSignals = std::move(notifier);
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
     sa.sa_flags = SA_RESTART;
@@ -781,6 +773,21 @@ void TApplication::HandleEndSignals()
         sigaddset(&sa.sa_mask, s);
     for (int s : EndSignals)
         ::sigaction(s, &sa, nullptr);
+}
+
+void TApplication::HandleEndSignals()
+{
+    if (FEndSignals)
+        return;
+    CatchEndSignals();
+    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+        char buf[16];
+        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        Terminate();
+    });
+    FEndSignals = std::move(notifier);
 }
 
 void TApplication::AddForm(TForm* Form)

@@ -282,6 +282,9 @@ public:
     // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
     // second one, while the shut-down runs, ends the process at once.
     void HandleEndSignals();
+    // Catches those signals from now on, before any application exists:
+    // one that comes early waits until HandleEndSignals is called.
+    static void CatchEndSignals();
     bool Terminated() const { return FTerminated; }
     // Fires OnDestroy of every form and frees it, the last created first.
     void DestroyForms();
