@@ -97,10 +97,8 @@ std::unique_ptr<QApplication> MakeQApplication(int& argc, char** argv)
 // saving everything; with no display its errors go to standard error only.
 class TNoWindowSystemHost : public TDialogHost {
 public:
-    void ErrorBox(const std::string&, const std::string& Message) override
-    {
-        std::fprintf(stderr, "tovra: %s\n", Message.c_str());
-    }
+    // Every error shown is already on standard error (ShowException).
+    void ErrorBox(const std::string&, const std::string&) override {}
     bool OpenFile(TOpenDialog&) override { return false; }
     bool PickColor(TColorDialog&) override { return false; }
     bool PickFont(TFontDialog&) override { return false; }
