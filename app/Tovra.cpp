@@ -32,6 +32,15 @@ void StartTovra(TApplication& App)
 
 void StopTovra(TApplication& App) { App.DestroyForms(); }
 
+void ShowTovra(TApplication& App)
+{
+    TForm* bar = App.MainForm();
+    if (!bar || App.Terminated())
+        return;
+    bar->SetWindowState(wsNormal);
+    bar->Show();
+}
+
 std::string PreferredQtPlatform(const std::function<const char*(const char*)>& Env)
 {
     const auto set = [&](const char* Name) {
@@ -88,10 +97,8 @@ std::unique_ptr<QApplication> MakeQApplication(int& argc, char** argv)
 // saving everything; with no display its errors go to standard error only.
 class TNoWindowSystemHost : public TDialogHost {
 public:
-    void ErrorBox(const std::string&, const std::string& Message) override
-    {
-        std::fprintf(stderr, "tovra: %s\n", Message.c_str());
-    }
+    // Every error shown is already on standard error (ShowException).
+    void ErrorBox(const std::string&, const std::string&) override {}
     bool OpenFile(TOpenDialog&) override { return false; }
     bool PickColor(TColorDialog&) override { return false; }
     bool PickFont(TFontDialog&) override { return false; }
@@ -130,6 +137,9 @@ int Tovra(int argc, char** argv)
         return 1;
     }
 
+    // A signal from here on ends the program through its shut-down, once
+    // the message loop runs.
+    TApplication::CatchEndSignals();
     const std::string platform = PreferredQtPlatform([](const char* Name) { return std::getenv(Name); });
     if (!platform.empty())
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
@@ -145,13 +155,7 @@ int Tovra(int argc, char** argv)
     TApplication app;
     app.HandleEndSignals();
     app.SetIcon(":/glyphs/Tovra.png");
-    guard.Listen([&app] {
-        // Shown, un-minimised, raised and active.
-        if (TForm* bar = app.MainForm(); bar && !app.Terminated()) {
-            bar->SetWindowState(wsNormal);
-            bar->Show();
-        }
-    });
+    guard.Listen([&app] { ShowTovra(app); });
     StartTovra(app);
     static const bool atExit = std::atexit(ShutDownAtExit) == 0;
     LoopingApp = atExit ? &app : nullptr;

@@ -11,6 +11,9 @@ class TApplication;
 void StartTovra(TApplication& App);
 // Destroys the windows in the reverse order of their creation.
 void StopTovra(TApplication& App);
+// A second start asked for the bar: it is shown, un-minimised, raised and
+// made active. Nothing once the program is ending.
+void ShowTovra(TApplication& App);
 // The Qt platform to ask for, from the session's environment (Env returns a
 // variable's value or nullptr): "xcb" in a Wayland session that also offers
 // X11 (DISPLAY set), since only there can the bar place itself and stay on

@@ -152,6 +152,34 @@ void TBarFrm::WMGetMinMaxInfo(TMinMaxInfo& Info)
     Info.ptMaxTrackSize = {BarWidth, FullHeight};
 }
 
+void TBarFrm::SetBounds(int Left, int Top, int Width, int Height)
+{
+    // The place is found from the size the limits will leave.
+    const TRect wanted{Left, Top, BarWidth, std::clamp(Height, SmallHeight, FullHeight)};
+    const TPoint p = KeepInside(wanted, Monitors());
+    TForm::SetBounds(p.X, p.Y, Width, Height);
+}
+
+void TBarFrm::PlaceLeft(int Left)
+{
+    const TRect now{this->Left(), Top(), Width(), Height()};
+    const std::vector<TMonitor> screens = Monitors();
+    const TMonitor& on = screens[static_cast<size_t>(MonitorOf(now, screens))];
+    const TPoint p = KeepInside({on.BoundsRect.Left + Left, now.Top, now.Width, now.Height}, on.WorkareaRect);
+    SetBounds(p.X, p.Y, now.Width, now.Height);
+}
+
+void TBarFrm::PlaceTop(int Top)
+{
+    const TRect now{Left(), this->Top(), Width(), Height()};
+    const std::vector<TMonitor> screens = Monitors();
+    const TMonitor& on = screens[static_cast<size_t>(MonitorOf(now, screens))];
+    const TPoint p = KeepInside({now.Left, on.BoundsRect.Top + Top, now.Width, now.Height}, on.WorkareaRect);
+    SetBounds(p.X, p.Y, now.Width, now.Height);
+}
+
+void TBarFrm::ScreensChanged(TObject*) { SetBounds(Left(), Top(), Width(), Height()); }
+
 int TBarFrm::SectionIndex() const
 {
     // The list should hold ten sections; whatever "Items.txt" gave, a slot
@@ -183,6 +211,7 @@ void TBarFrm::FormCreate(TObject*)
     App().OnIdle = [this](TObject* s, bool& Done) { AppIdle(s, Done); };
     App().OnActivate = [this](TObject* s) { AppActivate(s); };
     App().OnDeactivate = [this](TObject* s) { AppDeactivate(s); };
+    App().OnScreensChanged = [this](TObject* s) { ScreensChanged(s); };
 }
 
 void TBarFrm::FormActivate(TObject*)
@@ -277,17 +306,17 @@ void TBarFrm::SwHiBtnClick(TObject*)
         LoadToggleGlyph("/Show.bmp");
         SwHiBtn->SetHint("Show Bar");
         if (vertical == 1)
-            SetTop(TopDownSmall);
+            PlaceTop(TopDownSmall);
         else if (vertical == 2)
-            SetTop(TopMiddleSmall);
+            PlaceTop(TopMiddleSmall);
     } else {
         SetHeight(FullHeight);
         LoadToggleGlyph("/Hide.bmp");
         SwHiBtn->SetHint("Hide Bar");
         if (vertical == 1)
-            SetTop(TopDownFull);
+            PlaceTop(TopDownFull);
         else if (vertical == 2)
-            SetTop(TopMiddleFull);
+            PlaceTop(TopMiddleFull);
     }
 }
 

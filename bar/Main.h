@@ -45,6 +45,15 @@ public:
     // Size limits: 128 wide, 78 to 270 high.
     void WMGetMinMaxInfo(TMinMaxInfo& Info) override;
 
+    // Wherever the bar is put, and whatever its height becomes, it stays
+    // whole inside the work area of its screen: where it fits it goes where
+    // it is asked to, otherwise it is moved just enough.
+    void SetBounds(int Left, int Top, int Width, int Height) override;
+    // Puts the left edge / the top at a position of the design, taken on
+    // the screen the bar is on (the primary one until it is shown).
+    void PlaceLeft(int Left);
+    void PlaceTop(int Top);
+
     TPanel* Panel1{};
     TPanel* Panel2{};
     TComboBox* ComboBox1{};
@@ -85,6 +94,8 @@ private:
     void HelpBtnClick(TObject* Sender);
     void Exit1Click(TObject* Sender);
     void ButtonAllClick(TObject* Sender);
+    // A screen went, came or changed: a bar left outside moves back inside.
+    void ScreensChanged(TObject* Sender);
     void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
     void ButtonAllDragOver(TObject* Sender, const TDragData& Source, bool& Accept);
     void ButtonAllDragDrop(TObject* Sender, const TDragData& Source);

@@ -13,7 +13,8 @@ function(tovra_add_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     target_compile_definitions(${name} PRIVATE
-        TOVRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+        TOVRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        TOVRA_TESTS_ROOT="${PROJECT_SOURCE_DIR}/tests")
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_TIMEOUT 60)

@@ -389,17 +389,17 @@ void TCfgFrm::Appearence()
     bar->ComboBox1->Items().Assign(ComboBox1->Items());
     bar->ComboBox1->SetItemIndex(0);
     switch (ComboBox2->ItemIndex()) {
-    case 0: bar->SetLeft(kBarLeftRight); break;
-    case 1: bar->SetLeft(kBarLeftLeft); break;
-    case 2: bar->SetLeft(kBarLeftCenter); break;
+    case 0: bar->PlaceLeft(kBarLeftRight); break;
+    case 1: bar->PlaceLeft(kBarLeftLeft); break;
+    case 2: bar->PlaceLeft(kBarLeftCenter); break;
     default: break; // no selection: the bar stays where it is
     }
     // The bar is 80 high only after a launch that made it small.
     const bool launchSmall = bar->Height() == TBarFrm::LaunchSmallHeight;
     switch (ComboBox3->ItemIndex()) {
-    case 0: bar->SetTop(kBarTopUp); break;
-    case 1: bar->SetTop(launchSmall ? TBarFrm::TopDownSmall : TBarFrm::TopDownFull); break;
-    case 2: bar->SetTop(launchSmall ? TBarFrm::TopMiddleSmall : TBarFrm::TopMiddleFull); break;
+    case 0: bar->PlaceTop(kBarTopUp); break;
+    case 1: bar->PlaceTop(launchSmall ? TBarFrm::TopDownSmall : TBarFrm::TopDownFull); break;
+    case 2: bar->PlaceTop(launchSmall ? TBarFrm::TopMiddleSmall : TBarFrm::TopMiddleFull); break;
     default: break;
     }
     bar->Image1->SetVisible(CheckImage->Checked());

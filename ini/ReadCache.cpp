@@ -62,6 +62,10 @@ void TReadCache::Clear() noexcept
     FMask = 0;
     FSections.clear();
     FSections.shrink_to_fit();
+    FNames.clear();
+    FNames.shrink_to_fit();
+    FNameStart.clear();
+    FNameStart.shrink_to_fit();
     FBuilt = false;
 }
 
@@ -93,12 +97,18 @@ void TReadCache::Build(TSectionList& Sections)
     if (n == 0 || n >= MaxSections || !Sections.NamesUnique())
         return;
     FSections.resize(n);
+    FNameStart.reserve(n + 1);
     size_t total = 0;
     for (size_t sec = 0; sec < n; ++sec) {
+        FNameStart.push_back(static_cast<uint32_t>(FNames.size()));
+        FNames += Sections.StringView(static_cast<int>(sec));
+        if (FNames.size() > UINT32_MAX)
+            throw std::bad_alloc(); // no table for names this long
         const TStringList* lines = Sections.GetSectionItems(static_cast<int>(sec));
         FSections[sec] = {lines, lines ? lines->Stamp() : 0};
         total += lines ? static_cast<size_t>(lines->Count()) : 0;
     }
+    FNameStart.push_back(static_cast<uint32_t>(FNames.size()));
     size_t cap = 16;
     while (cap < total * 2 + 2)
         cap <<= 1;
@@ -187,15 +197,15 @@ bool TReadCache::Find(TSectionList& Sections, std::string_view Section, uint32_t
             return false; // not known here: the ordinary search decides
         if (s.Tag != tag)
             continue;
-        // The line, the section's name and its list are fetched side by
-        // side; the line is read only once its list is known unchanged.
+        // The line and the section's list are fetched side by side; the
+        // line is read only once its list is known unchanged.
         if (s.Line)
             __builtin_prefetch(s.Line);
-        const int sec = static_cast<int>(s.SecLen >> 8);
-        const std::string_view name = Sections.StringView(sec);
-        __builtin_prefetch(name.data());
-        const TSection& known = FSections[static_cast<size_t>(sec)];
-        if (Sections.Objects(sec) != known.Lines || known.Lines->Stamp() != known.Stamp) {
+        const size_t sec = s.SecLen >> 8;
+        const TSection& known = FSections[sec];
+        __builtin_prefetch(known.Lines);
+        const std::string_view name(FNames.data() + FNameStart[sec], FNameStart[sec + 1] - FNameStart[sec]);
+        if (Sections.Objects(static_cast<int>(sec)) != known.Lines || known.Lines->Stamp() != known.Stamp) {
             if (++FMisses >= Threshold(Sections))
                 FBuilt = false; // built again at the next read that misses
             return false;
@@ -210,7 +220,7 @@ bool TReadCache::Find(TSectionList& Sections, std::string_view Section, uint32_t
             continue;
         if (!SameBytes(line.data(), Key.data(), k))
             return false; // the key's first line holds it in another letter case
-        SectionIndex = sec;
+        SectionIndex = static_cast<int>(sec);
         Line = line;
         return true;
     }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,10 @@ private:
     std::unique_ptr<TSlot[], TUnmap> FSlots{nullptr, TUnmap{0}};
     uint32_t FMask = 0;
     std::vector<TSection> FSections;
+    // The sections' names side by side (name I from FNameStart[I] to
+    // FNameStart[I + 1]): compared here, a name costs no fetch from the text.
+    std::string FNames;
+    std::vector<uint32_t> FNameStart;
     uint64_t FSectionsStamp = 0;
     bool FBuilt = false;
     size_t FMisses = 0; // lookups left to the ordinary search since the build

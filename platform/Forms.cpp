@@ -174,6 +174,82 @@ int ScreenHeight()
     return s ? s->geometry().height() : 768;
 }
 
+std::vector<TMonitor> Monitors()
+{
+    const auto rect = [](const QRect& r) { return TRect{r.x(), r.y(), r.width(), r.height()}; };
+    std::vector<TMonitor> list;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        list.push_back({rect(primary->geometry()), rect(primary->availableGeometry())});
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            list.push_back({rect(s->geometry()), rect(s->availableGeometry())});
+    if (list.empty())
+        list.push_back({{0, 0, 1024, 768}, {0, 0, 1024, 768}});
+    return list;
+}
+
+namespace {
+
+// Pixels of A that B covers (0 when they do not meet).
+long long Overlap(const TRect& A, const TRect& B)
+{
+    const long long w = std::min(A.Left + A.Width, B.Left + B.Width) - std::max(A.Left, B.Left);
+    const long long h = std::min(A.Top + A.Height, B.Top + B.Height) - std::max(A.Top, B.Top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Squared distance from the centre of A to the nearest point of B.
+long long Distance(const TRect& A, const TRect& B)
+{
+    const long long cx = A.Left + A.Width / 2;
+    const long long cy = A.Top + A.Height / 2;
+    const long long dx = cx < B.Left ? B.Left - cx : cx >= B.Left + B.Width ? cx - (B.Left + B.Width - 1) : 0;
+    const long long dy = cy < B.Top ? B.Top - cy : cy >= B.Top + B.Height ? cy - (B.Top + B.Height - 1) : 0;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+int MonitorOf(const TRect& Rect, const std::vector<TMonitor>& Screens)
+{
+    int best = 0;
+    long long bestOverlap = 0;
+    for (size_t i = 0; i < Screens.size(); ++i) {
+        const long long o = Overlap(Rect, Screens[i].BoundsRect);
+        if (o > bestOverlap) {
+            bestOverlap = o;
+            best = static_cast<int>(i);
+        }
+    }
+    if (bestOverlap > 0 || Screens.empty())
+        return best;
+    long long nearest = Distance(Rect, Screens[0].BoundsRect);
+    for (size_t i = 1; i < Screens.size(); ++i)
+        if (const long long d = Distance(Rect, Screens[i].BoundsRect); d < nearest) {
+            nearest = d;
+            best = static_cast<int>(i);
+        }
+    return best;
+}
+
+TPoint KeepInside(const TRect& Rect, const std::vector<TMonitor>& Screens)
+{
+    if (Screens.empty())
+        return {Rect.Left, Rect.Top};
+    return KeepInside(Rect, Screens[static_cast<size_t>(MonitorOf(Rect, Screens))].WorkareaRect);
+}
+
+TPoint KeepInside(const TRect& Rect, const TRect& a)
+{
+    // Right and bottom edges first, so that a window bigger than the area
+    // ends with its top left corner inside.
+    const auto fit = [](int At, int Size, int AreaAt, int AreaSize) {
+        return std::max(AreaAt, std::min(At, AreaAt + AreaSize - Size));
+    };
+    return {fit(Rect.Left, Rect.Width, a.Left, a.Width), fit(Rect.Top, Rect.Height, a.Top, a.Height)};
+}
+
 TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(Name), new TFormWidget), FApp(App)
 {
     static_cast<TFormWidget*>(Widget())->Form = this;
@@ -322,6 +398,13 @@ void TForm::Show()
     QWidget* w = Widget();
     if (FPosition == poScreenCenter && !w->isVisible())
         SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
+    if (!w->isVisible()) {
+        // A window appears whole on its screen, or at least with its title
+        // bar there, where the user can reach it.
+        const TPoint p = KeepInside({Left(), Top(), Width(), Height()}, Monitors());
+        if (p.X != Left() || p.Y != Top())
+            SetBounds(p.X, p.Y, Width(), Height());
+    }
     FollowMainForm();
     w->show();
     if (FActiveControl)
@@ -605,6 +688,43 @@ TApplication::TApplication() : TComponent(nullptr, "Application")
         auto idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
         FDisconnect.push_back([idle] { QObject::disconnect(idle); });
     }
+    // Screens: any change of the set, of a size or of a work area.
+    const auto watch = [this](QScreen* s) {
+        auto g = QObject::connect(s, &QScreen::geometryChanged, [this] { ScreensChanged(); });
+        auto a = QObject::connect(s, &QScreen::availableGeometryChanged, [this] { ScreensChanged(); });
+        FDisconnect.push_back([g, a] {
+            QObject::disconnect(g);
+            QObject::disconnect(a);
+        });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    auto added = QObject::connect(qApp, &QGuiApplication::screenAdded, [this, watch](QScreen* s) {
+        watch(s);
+        ScreensChanged();
+    });
+    auto removed = QObject::connect(qApp, &QGuiApplication::screenRemoved, [this] { ScreensChanged(); });
+    auto primary = QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [this] { ScreensChanged(); });
+    FDisconnect.push_back([added, removed, primary] {
+        QObject::disconnect(added);
+        QObject::disconnect(removed);
+        QObject::disconnect(primary);
+    });
+}
+
+void TApplication::ScreensChanged()
+{
+    // A screen's removal comes as several signals, and the screen is still
+    // listed while they come: act once, after them.
+    if (FScreensChangePending)
+        return;
+    FScreensChangePending = true;
+    // The deactivation timer is the application's own object: the call
+    // goes with it when the application is freed.
+    QTimer::singleShot(0, FDeactivateTimer.get(), [this] {
+        FScreensChangePending = false;
+        Dispatch(OnScreensChanged, this);
+    });
 }
 
 TApplication::~TApplication()
@@ -639,20 +759,12 @@ void TApplication::SetIcon(const std::string& FileName) { QApplication::setWindo
 
 QWidget* TApplication::HelpWindow() const { return FHelp ? FHelp->Window() : nullptr; }
 
-void TApplication::HandleEndSignals()
+void TApplication::CatchEndSignals()
 {
-    if (FEndSignals)
+    if (EndSignalPipe[0] >= 0)
         return;
-    if (EndSignalPipe[0] < 0 && ::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Exception(std::string("Cannot watch the end signals: ") + std::strerror(errno));
-    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-        char buf[16];
-        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
-        }
-        Terminate();
-    });
-    FEndSignals = std::move(notifier);
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
     sa.sa_flags = SA_RESTART;
@@ -661,6 +773,21 @@ void TApplication::HandleEndSignals()
         sigaddset(&sa.sa_mask, s);
     for (int s : EndSignals)
         ::sigaction(s, &sa, nullptr);
+}
+
+void TApplication::HandleEndSignals()
+{
+    if (FEndSignals)
+        return;
+    CatchEndSignals();
+    auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+        char buf[16];
+        while (::read(EndSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        Terminate();
+    });
+    FEndSignals = std::move(notifier);
 }
 
 void TApplication::AddForm(TForm* Form)

@@ -75,6 +75,34 @@ struct TPoint {
     int Y = 0;
 };
 
+// A rectangle on the desktop: its top left corner and its size.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// A screen of the desktop: the whole of it, and its work area (less the
+// panels and docks).
+struct TMonitor {
+    TRect BoundsRect;
+    TRect WorkareaRect;
+};
+
+// The desktop's screens, the primary one first (one 1024 x 768 screen when
+// there is none).
+std::vector<TMonitor> Monitors();
+// The screen a window at Rect is on: the one it overlaps most, else the
+// nearest one; 0 (the primary) when there is none to choose.
+int MonitorOf(const TRect& Rect, const std::vector<TMonitor>& Screens);
+// Where a window at Rect goes to lie whole inside the work area of its
+// screen: its own place where it fits, otherwise moved just enough; a
+// window bigger than the area keeps its top left corner (title bar) in it.
+TPoint KeepInside(const TRect& Rect, const std::vector<TMonitor>& Screens);
+// The same within one area.
+TPoint KeepInside(const TRect& Rect, const TRect& Area);
+
 // Size limits of a window, outer sizes. The form fills in its current limits
 // (none: 0 and a large maximum) before asking WMGetMinMaxInfo.
 struct TMinMaxInfo {
@@ -254,6 +282,9 @@ public:
     // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
     // second one, while the shut-down runs, ends the process at once.
     void HandleEndSignals();
+    // Catches those signals from now on, before any application exists:
+    // one that comes early waits until HandleEndSignals is called.
+    static void CatchEndSignals();
     bool Terminated() const { return FTerminated; }
     // Fires OnDestroy of every form and frees it, the last created first.
     void DestroyForms();
@@ -286,6 +317,11 @@ public:
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // A screen was added or removed, or one changed its size or work area
+    // (once for each burst of such changes, after them).
+    TNotifyEvent OnScreensChanged;
+    // Fires OnScreensChanged once, after the changes now queued.
+    void ScreensChanged();
 
 private:
     void AddForm(TForm* Form);
@@ -302,6 +338,7 @@ private:
     bool FTerminated = false;
     bool FActive = false;
     bool FInIdle = false;
+    bool FScreensChangePending = false;
     bool FInRun = false;
     std::vector<std::function<void()>> FDisconnect;
 };

@@ -62,16 +62,25 @@ constexpr int kLookups = 1'000'000;
 constexpr uint32_t kChangedGeneration = 1;
 constexpr unsigned kChildTimeoutSec = 240;
 
-// The read-and-count passes: floors, not libraries.
+// The read-and-count passes and the memory chase: floors, not libraries.
 bool isReference(const std::string& lib)
 {
-    return lib == "bare" || lib == "whole" || lib == "mapped";
+    return lib == "bare" || lib == "whole" || lib == "mapped" || lib == "chase";
 }
 
 // Workloads that only load, and so are measured for the reference passes too.
 bool isLoad(const std::string& workload)
 {
     return workload == "load" || workload == "cold" || workload == "held";
+}
+
+// Whether a workload is measured for a library or reference pass: the
+// read-and-count passes load, the chase stands beside the lookups.
+bool measured(const std::string& workload, const std::string& lib)
+{
+    if (lib == "chase")
+        return workload == "lookup";
+    return isLoad(workload) || !isReference(lib);
 }
 
 // ---------------------------------------------------------------- files
@@ -346,8 +355,43 @@ std::string childLoad(const std::string& lib, const std::string& file, const Ini
     return r;
 }
 
+// The floor of a lookup that must read one line at random in the loaded
+// text: one read at a random place of a buffer of the file's size, each
+// place found by the read before (a random cyclic order of its 64-byte
+// lines, on huge pages), so no two reads overlap.
+std::string childChase(const std::string& file)
+{
+    const size_t size = size_t(fs::file_size(file));
+    const size_t lines = size / 64;
+    constexpr size_t huge = 2 << 20;
+    char* raw = static_cast<char*>(::mmap(nullptr, size + huge, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (raw == MAP_FAILED)
+        fail("mmap failed");
+    char* buf = reinterpret_cast<char*>((uintptr_t(raw) + huge - 1) & ~uintptr_t(huge - 1));
+    ::madvise(buf, size, MADV_HUGEPAGE);
+    std::vector<uint32_t> order(lines);
+    for (size_t i = 0; i < lines; ++i)
+        order[i] = uint32_t(i);
+    Rng r(5);
+    for (size_t i = lines - 1; i > 0; --i)
+        std::swap(order[i], order[r.below(uint32_t(i + 1))]);
+    for (size_t i = 0; i < lines; ++i)
+        *reinterpret_cast<char**>(buf + size_t(order[i]) * 64) = buf + size_t(order[(i + 1) % lines]) * 64;
+    char* p = buf + size_t(order[0]) * 64;
+    auto t0 = Clock::now();
+    for (int i = 0; i < kLookups / 2; ++i)
+        p = *reinterpret_cast<char**>(p);
+    double ns = nsSince(t0);
+    if (p == nullptr)
+        fail("chase lost its way");
+    return result({{"random_ns", ns / (kLookups / 2)}});
+}
+
 std::string childLookup(const std::string& lib, const std::string& file, const IniModel& m)
 {
+    if (lib == "chase")
+        return childChase(file);
     const DriverInfo* d = findDriver(lib);
     if (!d)
         fail("unknown library " + lib);
@@ -619,6 +663,15 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+std::string fmtOf(const char* f, double x)
+{
+    if (std::isnan(x))
+        return "n/a";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, x);
+    return buf;
+}
+
 // Every run of one measurement (workload, file, library).
 struct Series {
     std::vector<ChildRun> runs;
@@ -631,6 +684,15 @@ struct Series {
         for (const ChildRun& r : runs)
             v.push_back(r.values.at(key));
         return median(v);
+    }
+    // "median (smallest-largest)" of one figure, each divided by Div.
+    std::string spread(const std::string& key, const char* f, double div = 1) const
+    {
+        std::vector<double> v;
+        for (const ChildRun& r : runs)
+            v.push_back(r.values.at(key) / div);
+        std::sort(v.begin(), v.end());
+        return fmtOf(f, median(v)) + " (" + fmtOf(f, v.front()) + "-" + fmtOf(f, v.back()) + ")";
     }
     double medRss() const
     {
@@ -650,14 +712,7 @@ struct Options {
     bool wants(const std::string& w) const { return only.empty() || only.count(w); }
 };
 
-std::string fmt(const char* f, double x)
-{
-    if (std::isnan(x))
-        return "n/a";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, x);
-    return buf;
-}
+std::string fmt(const char* f, double x) { return fmtOf(f, x); }
 
 std::string yesNo(bool met) { return met ? "**met**" : "**not met**"; }
 
@@ -669,7 +724,7 @@ public:
     {
         fs::create_directories(opt.dataDir);
         generate();
-        std::vector<std::string> libs{"bare", "whole", "mapped"};
+        std::vector<std::string> libs{"bare", "whole", "mapped", "chase"};
         for (const DriverInfo& d : drivers())
             libs.push_back(d.id);
         bool haveStore = findDriver("tovra") != nullptr;
@@ -700,7 +755,7 @@ public:
             for (const auto& [workload, file] : steps)
                 for (size_t j = 0; j < libs.size(); ++j) {
                     const std::string& lib = libs[(j + size_t(rep)) % libs.size()];
-                    if (isLoad(workload) || !isReference(lib))
+                    if (measured(workload, lib))
                         measure(workload, lib, files[file]);
                 }
         }
@@ -791,6 +846,8 @@ private:
             return "reference: read whole into one new buffer + memchr";
         if (lib == "mapped")
             return "reference: mmap + memchr";
+        if (lib == "chase")
+            return "floor: one read at random in 16 MiB, each after the one before";
         const DriverInfo* d = findDriver(lib);
         return d ? d->label : lib;
     }
@@ -832,25 +889,28 @@ private:
     std::string table(const std::vector<std::string>& libs) const
     {
         std::ostringstream o;
-        o << "Medians of " << opt.reps << " runs, each a fresh process. "
+        o << "Medians of " << opt.reps << " runs, each a fresh process, with the smallest and the "
+             "largest of them in brackets. "
           << "Peak RSS is the child process's VmHWM; an empty child process peaks at "
           << fmt("%.1f", median(rssOf("none", "none", files[0].id))) << " MiB.\n\n";
 
         if (opt.wants("load")) {
             o << "### 1. Load\n\n"
-              << "| file | library | load ms | MiB/s | x bare pass | peak RSS MiB | RSS / file size |\n"
+              << "| file | library | load ms (range) | MiB/s | x bare pass | peak RSS MiB | RSS / file size |\n"
               << "|---|---|---:|---:|---:|---:|---:|\n";
             for (int i : {0, 1, 2}) {
                 const BenchFile& f = files[size_t(i)];
                 double mib = double(f.bytes) / (1 << 20);
                 double bare = med("load", "bare", f.id, "load_ns");
                 for (const std::string& lib : libs) {
+                    if (!measured("load", lib))
+                        continue;
                     const Series* s = get("load", lib, f.id);
                     std::string row = "| " + f.label + " | " + label(lib) + " | ";
                     if (s && s->ok()) {
                         double ns = s->med("load_ns");
                         double rss = s->medRss();
-                        row += fmt("%.1f", ns / 1e6) + " | " + fmt("%.0f", mib / (ns / 1e9))
+                        row += s->spread("load_ns", "%.1f", 1e6) + " | " + fmt("%.0f", mib / (ns / 1e9))
                                + " | " + fmt("%.2f", ns / bare) + " | " + fmt("%.1f", rss)
                                + " | " + fmt("%.2f", rss / mib) + " |";
                     } else {
@@ -872,18 +932,21 @@ private:
                  "at the start of a cold load, median: "
               << fmt("%.1f", 100 * med("cold", "bare", f.id, "resident")) << "% (bare pass), "
               << fmt("%.1f", 100 * med("cold", "tovra", f.id, "resident")) << "% (store).\n\n"
-              << "| library | cold ms | x cold bare pass | held ms | x held bare pass | "
+              << "| library | cold ms (range) | x cold bare pass | held ms (range) | x held bare pass | "
                  "peak RSS MiB, held |\n|---|---:|---:|---:|---:|---:|\n";
             double bareCold = med("cold", "bare", f.id, "load_ns");
             double bareHeld = med("held", "bare", f.id, "load_ns");
             for (const std::string& lib : libs) {
+                if (!measured("load", lib))
+                    continue;
                 o << "| " << label(lib) << " | ";
                 double c = med("cold", lib, f.id, "load_ns");
                 double h = med("held", lib, f.id, "load_ns");
                 const Series* hs = get("held", lib, f.id);
-                o << (std::isnan(c) ? cellOr(get("cold", lib, f.id), "n/a") : fmt("%.1f", c / 1e6))
+                const Series* cs = get("cold", lib, f.id);
+                o << (std::isnan(c) ? cellOr(cs, "n/a") : cs->spread("load_ns", "%.1f", 1e6))
                   << " | " << fmt("%.2f", c / bareCold) << " | "
-                  << (std::isnan(h) ? cellOr(hs, "n/a") : fmt("%.1f", h / 1e6)) << " | "
+                  << (std::isnan(h) ? cellOr(hs, "n/a") : hs->spread("load_ns", "%.1f", 1e6)) << " | "
                   << fmt("%.2f", h / bareHeld) << " | "
                   << fmt("%.1f", hs && hs->ok() ? hs->medRss() : NAN) << " |\n";
             }
@@ -895,13 +958,15 @@ private:
               << "| library | ns/lookup, run in one section | ns/lookup, random sections | "
                  "all 1,000,000, ms |\n|---|---:|---:|---:|\n";
             for (const std::string& lib : libs) {
-                if (isReference(lib))
+                if (isReference(lib) && lib != "chase")
                     continue;
                 const Series* s = get("lookup", lib, files[1].id);
                 o << "| " << label(lib) << " | ";
-                if (s && s->ok())
-                    o << fmt("%.1f", s->med("run_ns")) << " | " << fmt("%.1f", s->med("random_ns"))
-                      << " | " << fmt("%.1f", s->med("total_ms")) << " |\n";
+                if (s && s->ok() && lib == "chase")
+                    o << " | " << s->spread("random_ns", "%.1f") << " | |\n";
+                else if (s && s->ok())
+                    o << s->spread("run_ns", "%.1f") << " | " << s->spread("random_ns", "%.1f")
+                      << " | " << s->spread("total_ms", "%.1f") << " |\n";
                 else
                     o << cellOr(s, "") << " | | |\n";
             }
@@ -920,7 +985,7 @@ private:
                 if (s && s->ok())
                     o << fmt("%.1f", s->med("load_ms")) << " | " << fmt("%.1f", s->med("write_ms"))
                       << " | " << fmt("%.1f", s->med("save_ms")) << " | "
-                      << fmt("%.1f", s->med("total_ms")) << " |\n";
+                      << s->spread("total_ms", "%.1f") << " |\n";
                 else
                     o << cellOr(s, "") << " | | | |\n";
             }
@@ -940,7 +1005,7 @@ private:
                 for (int i = 0; i < 3; ++i) {
                     const Series* s = get("scale", lib, files[size_t(3 + i)].id);
                     t[i] = s && s->ok() ? s->med("total_ms") : NAN;
-                    o << (s && s->ok() ? fmt("%.2f", t[i]) : cellOr(s, "")) << " | ";
+                    o << (s && s->ok() ? s->spread("total_ms", "%.2f") : cellOr(s, "")) << " | ";
                 }
                 o << fmt("%.2f", t[1] / t[0]) << " | " << fmt("%.2f", t[2] / t[1]) << " |\n";
             }

@@ -101,6 +101,30 @@ TEST_F(StartupTest, MissingSectionFileIsReportedAndStartUpGoesOn)
     EXPECT_EQ(BarFrm->Button1->Caption(), "kept");
 }
 
+TEST_F(StartupTest, SecondStartShowsTheBarUnminimisedAndActive)
+{
+    writeSettings();
+    FApp = std::make_unique<TApplication>();
+    StartTovra(*FApp);
+    CfgFrm->EditDir->SetText(FDir.string());
+    BarFrm->Show();
+    CfgFrm->Show(); // the active form
+    BarFrm->SetWindowState(wsMinimized);
+    ASSERT_EQ(BarFrm->WindowState(), wsMinimized);
+    ASSERT_NE(FApp->ActiveForm(), BarFrm);
+
+    ShowTovra(*FApp);
+    EXPECT_TRUE(BarFrm->Visible());
+    EXPECT_EQ(BarFrm->WindowState(), wsNormal);
+    EXPECT_EQ(FApp->ActiveForm(), BarFrm);
+
+    // Once the program ends, nothing comes forward.
+    BarFrm->Hide();
+    FApp->Terminate();
+    ShowTovra(*FApp);
+    EXPECT_FALSE(BarFrm->Visible());
+}
+
 // ---- ending, whatever is open
 
 enum class Ending { ExitButton, Signal, SessionQuit };

@@ -1,5 +1,7 @@
 // Widget tests run without a display; discovery runs this binary without the
 // test environment, so the platform is chosen here before Qt starts.
+#include "../TestDesktop.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -52,8 +54,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--launch-probe")
         return runProbe(argv[2]);
     barTestsExe = std::filesystem::canonical("/proc/self/exe").string();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    TTestDesktopArgs desktop(argc, argv);
+    QApplication app(desktop.Count, desktop.Args.data());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

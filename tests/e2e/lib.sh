@@ -59,9 +59,12 @@ wait_until() {
 
 # A private X server on a free display (the server picks the number itself,
 # so tests running side by side never meet), then the window manager.
+# start_x [XVFB_SCREEN_OPTIONS...]: one 1024 x 768 screen unless given.
 start_x() {
     local fifo="$E2E_WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
+    local screens=("$@")
+    [ ${#screens[@]} -gt 0 ] || screens=(-screen 0 1024x768x24)
+    Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
     wait_until 20 grep -q '[0-9]' "$fifo" || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
     export DISPLAY=":$(tr -dc 0-9 <"$fifo")"

@@ -165,7 +165,7 @@ wait_exit 5 || fail "the second signal did not end tovra"
 [ "$TOVRA_RC" -eq 143 ] || fail "ended with code $TOVRA_RC, not by the signal"
 rmdir "$APP/tovra.ini"
 
-step "a second start on the same folder brings the bar forward, touching nothing"
+step "a second start on the same folder brings the minimised bar forward, touching nothing"
 seed
 start_bar
 A_PID=$TOVRA_PID
@@ -181,6 +181,9 @@ two_bars() { [ "$(visible_windows Tovra | wc -l)" -ge 2 ]; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 wait_until 20 two_bars || fail "the other folder's bar did not come: $(cat "$E2E_WORK/other.log"); $(visible_windows Tovra)"
 wait_until 10 eval '! active_is "$A_BAR"' || fail "the first bar stays active"
+iconic() { xprop -id "$A_BAR" WM_STATE | grep -q "window state: Iconic"; }
+xdotool windowminimize "$A_BAR"
+wait_until 10 iconic || fail "the first bar could not be minimised"
 before=$(cd "$APP" && ls -lA --time-style=full-iso && md5sum -- *)
 t0=$(date +%s%N)
 (cd "$APP" && ./tovra) >"$E2E_WORK/second.log" 2>&1 || fail "the second start ended with code $?"
@@ -188,6 +191,8 @@ t1=$(date +%s%N)
 echo "second start took $(((t1 - t0) / 1000000)) ms"
 [ $(((t1 - t0) / 1000000)) -lt 3000 ] || fail "the second start did not end at once"
 wait_until 10 active_is "$A_BAR" || fail "the running bar was not made active"
+iconic && fail "the running bar stays minimised"
+[ "$(xwininfo -id "$A_BAR" | awk '/Map State/ {print $3}')" = IsViewable ] || fail "the running bar is not shown"
 after=$(cd "$APP" && ls -lA --time-style=full-iso && md5sum -- *)
 [ "$before" = "$after" ] || fail "the second start touched the folder: $(diff <(echo "$before") <(echo "$after"))"
 kill -0 "$A_PID" && kill -0 "$B_PID" || fail "a bar ended"
@@ -195,6 +200,10 @@ sleep 0.3
 screenshot "$shots/lifecycle-forward.png"
 
 step "a bar killed outright leaves no lock that stops the next start"
+kill -TERM "$B_PID"
+TOVRA_PID=$B_PID
+wait_exit 20 || fail "the other folder's bar still runs after SIGTERM"
+[ "$TOVRA_RC" -eq 0 ] || fail "SIGTERM ended the other folder's bar with code $TOVRA_RC"
 kill -9 "$A_PID"
 wait "$A_PID" 2>/dev/null || true
 [ -f "$APP/tovra.ini.lock" ] || fail "no lock file"

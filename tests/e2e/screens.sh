@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The bar on screens other than the design's 1024 x 768 desktop: it and its
+# windows stay whole (title bar and frame included) and reachable.
+#   - a scale factor of 2 at 1280 x 800 (the desktop is 640 x 400 to Qt):
+#     "Right" and "Down" would put the bar partly off the screen;
+#   - Xft.dpi 192 at 2560 x 1600.
+# (Several screens, which Xvfb cannot give Qt, are the widget tests'.)
+#   screens.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
+source "$(dirname "$0")/lib.sh"
+e2e_init
+shots=${2:-$E2E_WORK}
+mkdir -p "$shots"
+[ -n "${2:-}" ] && E2E_KEEP=1
+prog=$1
+
+# The bar at a scale S: the visible "Tovra" window 120 x S wide.
+find_bar_at() {
+    BAR=""
+    local w
+    for w in $(visible_windows Tovra); do
+        geometry "$w"
+        if [ "$W" -eq $((120 * SCALE)) ]; then BAR=$w; return 0; fi
+    done
+    return 1
+}
+boxes_at() {
+    local w
+    for w in $(visible_windows Tovra); do
+        geometry "$w"
+        [ "$W" -eq $((120 * SCALE)) ] || echo "$w"
+    done
+}
+
+# whole WID SCREEN_LEFT SCREEN_TOP SCREEN_WIDTH SCREEN_HEIGHT: the window and
+# its frame lie inside that rectangle.
+whole() {
+    geometry "$1"
+    local l r t b
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    local x0=$((X - ${l:-0})) y0=$((Y - ${t:-0})) x1=$((X + W + ${r:-0})) y1=$((Y + H + ${b:-0}))
+    [ "$x0" -ge "$2" ] && [ "$y0" -ge "$3" ] && [ "$x1" -le $(($2 + $4)) ] && [ "$y1" -le $(($3 + $5)) ] \
+        || { echo "window $1 spans $x0,$y0 to $x1,$y1, outside ${4}x${5}+$2+$3" >&2; return 1; }
+}
+# title_on WID ...: at least the title bar is inside.
+title_on() {
+    geometry "$1"
+    local t
+    t=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d , | awk '{print $3}')
+    [ $((Y - ${t:-0})) -ge "$3" ] && [ "$X" -ge "$2" ] && [ $((Y - ${t:-0})) -lt $(($3 + $5)) ] \
+        && [ "$X" -lt $(($2 + $4)) ] || { echo "title bar of $1 at $X,$((Y - t)) is off the screen" >&2; return 1; }
+}
+
+# run_case NAME: a fresh program folder, settings Right and Down, no
+# automatic resizing; the bar started and found.
+run_case() {
+    rm -rf "$E2E_WORK/Tovra"
+    copy_program "$prog"
+    printf '[Config]\r\nEditDir=%s\r\nPos1=0\r\nPos2=1\r\nResize=0\r\n' "$APP" >"$APP/tovra.ini"
+    start_tovra
+    wait_until 20 find_bar_at || fail "no bar $((120 * SCALE)) wide"
+    sleep 0.5
+}
+stop_case() {
+    kill "$TOVRA_PID"
+    wait_exit 20 || fail "tovra did not end"
+    kill "${E2E_PIDS[@]}" 2>/dev/null || true
+    for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    E2E_PIDS=()
+    # The next server writes its display number afresh.
+    rm -f "$E2E_WORK/displayfd"
+}
+
+# Clicks at a design point of the bar's client area.
+click_bar() { click "$BAR" $(($1 * SCALE)) $(($2 * SCALE)); }
+
+step "scale factor 2 at 1280 x 800: the bar is placed whole, small and full"
+start_x -screen 0 1280x800x24
+SCALE=2
+export QT_SCALE_FACTOR=2
+run_case
+whole "$BAR" 0 0 1280 800 || fail "the small bar is not whole"
+click_bar 13 15 # the toggle: full, at the "Down" top moved up to fit
+wait_until 10 bar_height_is $((242 * SCALE)) || fail "the bar did not grow"
+sleep 0.5
+whole "$BAR" 0 0 1280 800 || fail "the full bar is not whole"
+screenshot "$shots/scale2-1280x800.png"
+click_bar 59 15 # About
+about_open() { [ -n "$(visible_windows About)" ]; }
+wait_until 10 about_open || fail "no About box"
+sleep 0.5
+about=$(visible_windows About | head -1)
+whole "$about" 0 0 1280 800 || fail "the About box is not whole"
+screenshot "$shots/scale2-about.png"
+xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
+about_gone() { [ -z "$(visible_windows About)" ]; }
+wait_until 10 about_gone || fail "the About box did not close"
+click_bar 36 15 # the configuration window: bigger than the screen at this scale
+wait_until 10 cfg_visible || fail "no configuration window"
+sleep 0.5
+title_on "$CFG" 0 0 1280 800 || fail "the configuration window's title bar is off the screen"
+screenshot "$shots/scale2-config.png"
+[ -z "$(boxes_at)" ] || fail "an error box is open"
+stop_case
+unset QT_SCALE_FACTOR
+
+step "Xft.dpi 192 at 2560 x 1600: the bar and the configuration window whole"
+start_x -screen 0 2560x1600x24
+echo 'Xft.dpi: 192' | xrdb -merge
+SCALE=2
+run_case
+whole "$BAR" 0 0 2560 1600 || fail "the bar is not whole"
+click_bar 13 15
+wait_until 10 bar_height_is $((242 * SCALE)) || fail "the bar did not grow"
+sleep 0.5
+whole "$BAR" 0 0 2560 1600 || fail "the full bar is not whole"
+screenshot "$shots/dpi192-bar.png"
+click_bar 36 15
+wait_until 10 cfg_visible || fail "no configuration window"
+sleep 0.5
+whole "$CFG" 0 0 2560 1600 || fail "the configuration window is not whole"
+screenshot "$shots/dpi192-config.png"
+stop_case
+
+echo "PASS"
