@@ -178,7 +178,14 @@ void TBarFrm::PlaceTop(int Top)
     SetBounds(p.X, p.Y, now.Width, now.Height);
 }
 
-void TBarFrm::ScreensChanged(TObject*) { SetBounds(Left(), Top(), Width(), Height()); }
+void TBarFrm::ScreensChanged(TObject*)
+{
+    // Only a bar the change left (partly) outside moves; the others are not
+    // touched, whatever the window system reports.
+    const TPoint p = KeepInside({Left(), Top(), Width(), Height()}, Monitors());
+    if (p.X != Left() || p.Y != Top())
+        SetBounds(p.X, p.Y, Width(), Height());
+}
 
 int TBarFrm::SectionIndex() const
 {

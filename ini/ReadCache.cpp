@@ -9,10 +9,13 @@
 
 // Reads left to the ordinary search (outside a run in one section) before
 // the table is built, or built again when sections it knew have changed: at
-// least this many, and at least twice the number of sections. The fuzzing
-// build lowers it so that its short inputs reach the table.
+// least this many, and at least so many for each section. The fuzzing build
+// lowers both so that its short inputs reach the table.
 #ifndef TOVRA_INI_READ_CACHE_MISSES
 #define TOVRA_INI_READ_CACHE_MISSES 64
+#endif
+#ifndef TOVRA_INI_READ_CACHE_MISSES_PER_SECTION
+#define TOVRA_INI_READ_CACHE_MISSES_PER_SECTION 2
 #endif
 
 namespace {
@@ -31,7 +34,8 @@ uint32_t Tag(uint32_t SectionHash, uint32_t KeyHash) noexcept
 
 size_t Threshold(const TSectionList& Sections) noexcept
 {
-    return std::max<size_t>(TOVRA_INI_READ_CACHE_MISSES, 2 * static_cast<size_t>(Sections.Count()));
+    return std::max<size_t>(TOVRA_INI_READ_CACHE_MISSES,
+                            TOVRA_INI_READ_CACHE_MISSES_PER_SECTION * static_cast<size_t>(Sections.Count()));
 }
 
 // The line's key: the text before its first "=", or false.

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -808,10 +809,18 @@ void TApplication::Run()
 {
     if (FMainForm && !FTerminated)
         FMainForm->Show();
-    if (FTerminated)
-        return;
     FInRun = true;
-    qApp->exec();
+    if (FTerminated) {
+        // Ended before the loop (in an error box of the start-up, say):
+        // Qt still holds every loop to return at once, until a main loop
+        // has run. One runs for a moment, so the shut-down's boxes show.
+        if (FExitedLoops) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            qApp->exec();
+        }
+    } else {
+        qApp->exec();
+    }
     FInRun = false;
 }
 
@@ -821,9 +830,11 @@ void TApplication::Terminate()
     // Not Qt's quit: that first asks every shown window to close and gives
     // up at the first refusal. exit ends every loop now running, the modal
     // ones inside the main loop too; a loop begun before the main loop has
-    // returned returns at once. Outside Run, Run will not start.
-    if (FInRun)
+    // returned returns at once. Outside any loop, Run will not start one.
+    if (FInRun || QThread::currentThread()->loopLevel() > 0) {
+        FExitedLoops = !FInRun;
         QCoreApplication::exit(0);
+    }
 }
 
 void TApplication::DestroyForms()

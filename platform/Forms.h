@@ -276,8 +276,8 @@ public:
     // Shows the main form and processes events until the main form closes
     // or Terminate is called.
     void Run();
-    // Ends the message loop and every modal loop running inside it; before
-    // Run, Run returns at once.
+    // Ends the message loop and every modal loop running inside it (or,
+    // before Run, those of the start-up); Run then returns at once.
     void Terminate();
     // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
     // second one, while the shut-down runs, ends the process at once.
@@ -340,6 +340,7 @@ private:
     bool FInIdle = false;
     bool FScreensChangePending = false;
     bool FInRun = false;
+    bool FExitedLoops = false;
     std::vector<std::function<void()>> FDisconnect;
 };
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's picture: the bar and its configuration window side by
 # side, from a sample settings file with a few filled slots, on a private X
-# server with openbox. Builds the program with the release preset first,
-# unless a program folder is given.
+# server with openbox (the test command's packages). Builds the program
+# folder as the run command does first, unless a program folder is given.
 #   scripts/screenshot.sh [PROGRAM_FOLDER [OUTPUT_PNG]]
 # Default output: docs/tovra.png.
 set -euo pipefail
@@ -11,7 +11,7 @@ out=$(realpath -m "${2:-$root/docs/tovra.png}")
 if [ -n "${1:-}" ]; then
     program=$(realpath "$1")
 else
-    (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tovra)
+    "$root/scripts/build-program.sh" >/dev/null
     program=$root/build/release/Tovra
 fi
 

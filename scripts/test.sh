@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fresh machine to green: installs what is missing; builds the program folder
 # as the run command does and starts it once on a private X server; builds
-# everything in the debug preset and runs every test (unit, widget,
-# end-to-end) and the installed program from a temporary prefix, and the
-# unit and widget tests once more under ASan and UBSan;
-# then fuzzes the INI store for 60 seconds. Ends with one line saying what
-# passed; the fuzzer's output goes to build/fuzz.log.
+# the release preset once more with clang; builds everything in the debug
+# preset and runs every test (unit, widget, end-to-end) and the installed
+# program from a temporary prefix, and the unit and widget tests once more
+# under ASan and UBSan; then fuzzes the INI store for 60 seconds. Ends with
+# one line saying what passed; the fuzzer's output goes to build/fuzz.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run test
@@ -13,6 +13,10 @@ scripts/deps.sh run test
 echo "== the program folder, as the run command builds it"
 scripts/build-program.sh
 bash tests/e2e/program_start.sh build/release/Tovra
+
+echo "== the release preset with clang, warnings as errors (build/clang)"
+cmake --preset release -B build/clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build/clang -j "$(nproc)"
 
 echo "== every test, debug preset"
 cmake --preset debug
@@ -34,4 +38,4 @@ if ! scripts/fuzz.sh 60 >build/fuzz.log 2>&1; then
     exit 1
 fi
 runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' build/fuzz.log | tail -1)
-echo "PASSED: the program folder started and ended with code 0; all ${tests:-?} tests passed, the installed program too, and under the sanitizers; fuzzing clean (${runs:-?} runs in 60 s, log: build/fuzz.log)"
+echo "PASSED: the program folder started and ended with code 0; the release preset builds with clang; all ${tests:-?} tests passed, the installed program too, and under the sanitizers; fuzzing clean (${runs:-?} runs in 60 s, log: build/fuzz.log)"

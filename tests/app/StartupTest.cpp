@@ -36,6 +36,9 @@ TEST_F(StartupTest, StartsBarAboutConfigurationInOrder)
     const fs::path help = FApp->HelpFile();
     EXPECT_TRUE(help.is_absolute());
     EXPECT_EQ(help.filename(), "HELP.HLP");
+    // The build folder's program names the build folder's help file (an
+    // install writes the installed one into its copy).
+    EXPECT_EQ(help, fs::path(TOVRA_PROGRAM_FOLDER) / "HELP.HLP");
     // The bar was made small, then filled once the configuration window had
     // loaded the table; nothing is shown before the loop runs.
     EXPECT_EQ(BarFrm->Height(), 78);

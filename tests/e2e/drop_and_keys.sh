@@ -113,7 +113,12 @@ drag_to() {
     xdotool mouseup 1
     wait_until 10 test -s "$log" || fail "the drag source has no verdict"
     VERDICT=$(tail -1 "$log")
-    kill "$spid" 2>/dev/null || true
+    SOURCE_PID=$spid
+}
+# The source serves the dropped data until the target has fetched it, which
+# may be after its drag has returned: it goes only once the step is checked.
+end_drag() {
+    kill "$SOURCE_PID" 2>/dev/null || true
     wait_until 10 source_gone || true
 }
 source_shown() { [ -n "$(visible_windows 'Tovra drag source')" ]; }
@@ -126,6 +131,7 @@ mv "$E2E_WORK/over.png" "$shots/drop-highlight.png"
 wait_until 10 grep -qF "3='$W_/docs/My Notes.txt'" "$APP/tovra.ini" || fail "not saved: $(cat "$APP/tovra.ini")"
 grep -qF "3=My Notes" "$APP/tovra.ini" || fail "no caption saved: $(cat "$APP/tovra.ini")"
 [ -z "$(error_boxes)" ] || fail "an error box is open"
+end_drag
 
 step "a file dropped on a filled button opens with its program"
 drag_to "$W_/docs/My Notes.txt" 4
@@ -133,6 +139,7 @@ drag_to "$W_/docs/My Notes.txt" 4
 wait_until 10 test -e "$W_/out/opened" || fail "the slot's program did not run"
 expected=$(printf '%s\n' "$W_/bin" "[$W_/docs/My Notes.txt]")
 [ "$(cat "$W_/out/opened")" = "$expected" ] || fail "recorded: $(cat "$W_/out/opened")"
+end_drag
 
 step "a remote URL is refused"
 rm "$W_/out/opened"
@@ -140,6 +147,7 @@ drag_to "https://example.org/notes.txt" 4
 [ "$VERDICT" = refused ] || fail "the remote URL was $VERDICT"
 sleep 0.5
 [ ! -e "$W_/out/opened" ] || fail "the remote URL started the program"
+end_drag
 
 step "a bar button dragged onto another swaps the two slots and saves"
 rm "$W_/out/keyed"

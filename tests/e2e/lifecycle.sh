@@ -133,17 +133,17 @@ open_about
 kill -HUP "$TOVRA_PID"
 ends_saved "SIGHUP"
 
-step "a save that fails at the end shows its error box and still ends"
-# A folder where the settings file should be: loading finds nothing (or
-# says it cannot be read), the save at the end cannot replace it.
+step "SIGTERM in the start-up's error box; the save that fails shows its box and still ends"
+# A folder where the settings file should be: loading says it cannot be
+# read, and the save at the end cannot replace it.
 rm -f "$APP/tovra.ini"
 mkdir "$APP/tovra.ini"
 start_tovra
-wait_until 20 bar_or_box || fail "neither a bar nor an error box"
-answer_boxes
-wait_until 20 find_bar || fail "no bar"
-answer_boxes
+wait_until 20 box_shown || fail "no error box for the unreadable settings"
+first_box=$(error_boxes | head -1)
 kill -TERM "$TOVRA_PID"
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+wait_until 10 gone "$first_box" || fail "the start-up's error box stays after SIGTERM"
 wait_until 10 box_shown || fail "no error box for the failed save"
 sleep 0.3
 screenshot "$shots/lifecycle-save-failed.png"

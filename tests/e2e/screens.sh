@@ -2,7 +2,9 @@
 # The bar on screens other than the design's 1024 x 768 desktop: it and its
 # windows stay whole (title bar and frame included) and reachable.
 #   - a scale factor of 2 at 1280 x 800 (the desktop is 640 x 400 to Qt):
-#     "Right" and "Down" would put the bar partly off the screen;
+#     "Right" and "Down" would put the bar partly off the screen; the About
+#     box and the help fit, the configuration window (565 x 497) cannot and
+#     keeps its title bar on the screen;
 #   - Xft.dpi 192 at 2560 x 1600.
 # (Several screens, which Xvfb cannot give Qt, are the widget tests'.)
 #   screens.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
@@ -94,6 +96,15 @@ screenshot "$shots/scale2-about.png"
 xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
 about_gone() { [ -z "$(visible_windows About)" ]; }
 wait_until 10 about_gone || fail "the About box did not close"
+click_bar 82 15 # the help
+help_open() { [ -n "$(visible_windows 'Tovra Help')" ]; }
+help_closed() { [ -z "$(visible_windows 'Tovra Help')" ]; }
+wait_until 10 help_open || fail "the help did not open"
+sleep 0.5
+viewer=$(visible_windows 'Tovra Help' | head -1)
+whole "$viewer" 0 0 1280 800 || fail "the help is not whole"
+xdotool windowactivate --sync "$viewer" key --clearmodifiers alt+F4
+wait_until 10 help_closed || fail "the help did not close"
 click_bar 36 15 # the configuration window: bigger than the screen at this scale
 wait_until 10 cfg_visible || fail "no configuration window"
 sleep 0.5

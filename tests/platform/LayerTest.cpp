@@ -690,6 +690,35 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
     FApp->DestroyForms();
 }
 
+// Ended in an error box of the start-up, before Run: the box goes, Run
+// returns at once, and the shut-down's boxes show again.
+TEST_F(LayerTest, TerminateBeforeRunEndsTheStartUpsBox)
+{
+    struct TPlain : TForm {
+        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+    };
+    TPlain* main = nullptr;
+    FApp->CreateForm(main);
+    bool hung = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(5000);
+    QTimer::singleShot(0, [&] { FApp->Terminate(); });
+    QMessageBox box(QMessageBox::Critical, "Tovra", "start-up", QMessageBox::Ok);
+    box.exec();
+    ASSERT_FALSE(hung);
+    FApp->Run();
+    EXPECT_FALSE(main->Visible());
+    QEventLoop again;
+    QTimer::singleShot(0, [&] { again.exit(7); });
+    EXPECT_EQ(again.exec(), 7);
+    watchdog.stop();
+    FApp->DestroyForms();
+}
+
 // The session manager's quit request terminates as Terminate does, though
 // the main form refuses to be closed.
 TEST_F(LayerTest, QuitRequestTerminates)
