@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -68,6 +69,7 @@ struct TPending {
     int PidFd; // -1: none
 };
 std::vector<TPending> unwatched;
+std::mutex unwatchedLock; // a start may come from any thread
 
 bool reapIfEnded(const TPending& c)
 {
@@ -81,6 +83,7 @@ bool reapIfEnded(const TPending& c)
 
 void reapUnwatched()
 {
+    const std::lock_guard<std::mutex> hold(unwatchedLock);
     std::erase_if(unwatched, [](const TPending& c) {
         if (!reapIfEnded(c))
             return false;
@@ -95,6 +98,7 @@ void watch(pid_t pid)
     const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); // close-on-exec
     QCoreApplication* app = QCoreApplication::instance();
     if (pidFd < 0 || !app || QThread::currentThread() != app->thread()) {
+        const std::lock_guard<std::mutex> hold(unwatchedLock);
         unwatched.push_back({pid, pidFd});
         return;
     }
@@ -134,8 +138,13 @@ std::string reasonFor(int err)
         return "it is being written";
     case E2BIG:
         return "its arguments are too long";
-    default:
+    case ENOMEM:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
         return std::string("out of resources (") + std::strerror(err) + ")";
+    default:
+        return std::strerror(err);
     }
 }
 
