@@ -24,6 +24,15 @@ protected:
         }
         QAbstractButton::keyPressEvent(Event);
     }
+    // A click reports itself only after the button has been repainted up,
+    // and that repaint waits for the X server to finish the press's one. The
+    // repaint is left to the event loop instead, so a launch starts first.
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        setUpdatesEnabled(false);
+        QAbstractButton::mouseReleaseEvent(Event);
+        setUpdatesEnabled(true); // schedules the repaint
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
