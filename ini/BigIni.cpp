@@ -204,10 +204,9 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
     if (n > 0 && !aKey.empty()) {
         const std::string_view section = SectionArg(aSection);
         const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
-        if (!SameText(FSectionList->StringView(start), section)
-            && aKey.find('=') == std::string::npos) {
-            if (!FReadCache)
-                FReadCache = std::make_unique<TReadCache>();
+        if (!FReadCache)
+            FReadCache = std::make_unique<TReadCache>();
+        if (!FReadCache->NameIs(*FSectionList, start, section) && aKey.find('=') == std::string::npos) {
             int found;
             std::string_view line;
             if (FReadCache->Find(*FSectionList, section, TSectionList::NameHash(section), aKey, found, line)) {

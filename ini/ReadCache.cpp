@@ -189,6 +189,15 @@ void TReadCache::Build(TSectionList& Sections)
     FBuilt = true;
 }
 
+bool TReadCache::NameIs(const TSectionList& Sections, int Index, std::string_view Section) const noexcept
+{
+    if (FBuilt && Sections.Stamp() == FSectionsStamp) {
+        const size_t i = static_cast<size_t>(Index);
+        return SameText(std::string_view(FNames.data() + FNameStart[i], FNameStart[i + 1] - FNameStart[i]), Section);
+    }
+    return SameText(Sections.StringView(Index), Section);
+}
+
 bool TReadCache::Find(TSectionList& Sections, std::string_view Section, uint32_t SectionHash, std::string_view Key,
                       int& SectionIndex, std::string_view& Line) noexcept
 {

@@ -29,6 +29,11 @@ public:
     bool Find(TSectionList& Sections, std::string_view Section, uint32_t SectionHash, std::string_view Key,
               int& SectionIndex, std::string_view& Line) noexcept;
 
+    // Whether section Index is named Section (ignoring case), from the
+    // cache's own copy of the names while it knows Sections unchanged (no
+    // fetch from the text), else from Sections.
+    bool NameIs(const TSectionList& Sections, int Index, std::string_view Section) const noexcept;
+
     // Frees the table.
     void Clear() noexcept;
 
