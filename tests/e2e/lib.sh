@@ -20,6 +20,10 @@ e2e_cleanup() {
     set +e
     if [ "$rc" -ne 0 ]; then
         echo "FAILED at: $E2E_STEP" >&2
+        if [ -s "$E2E_WORK/tovra.log" ]; then
+            echo "the program's last output:" >&2
+            tail -n 20 "$E2E_WORK/tovra.log" >&2
+        fi
         if [ -n "${DISPLAY:-}" ] && [ -d "$E2E_WORK" ]; then
             import -window root "$E2E_WORK/failure.png" 2>/dev/null \
                 && echo "screenshot of the failure: $E2E_WORK/failure.png (kept)" >&2
