@@ -22,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QThread>
@@ -74,6 +76,24 @@ protected:
         if (Form)
             Form->CloseQuery();
     }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QWidget::resizeEvent(Event);
+        if (Form)
+            Form->WindowResized();
+    }
+};
+
+// The frame between a form's window and its client area: it scrolls only
+// when the window had to be made smaller than the form. Keys pass on to the
+// window (Enter, the form's own keys); Tab still scrolls to the control it
+// reaches, and the wheel and the scroll bars scroll.
+class TFormScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override { Event->ignore(); }
 };
 
 // Hands the keys of a form with KeyPreview to its OnKeyDown before the
@@ -253,6 +273,13 @@ TPoint KeepInside(const TRect& Rect, const TRect& a)
 
 TForm::TForm(TApplication& App, std::string Name) : TControl(nullptr, std::move(Name), new TFormWidget), FApp(App)
 {
+    FScroll = new TFormScroll(Widget());
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setFocusPolicy(Qt::NoFocus);
+    FClient = new QWidget;
+    FScroll->setWidget(FClient);
+    // The window's own background shows through.
+    FClient->setAutoFillBackground(false);
     static_cast<TFormWidget*>(Widget())->Form = this;
     Widget()->setAutoFillBackground(true);
     WatchFormKeys();
@@ -268,12 +295,49 @@ TForm::~TForm()
     FApp.FormGone(this);
 }
 
-QWidget* TForm::ClientWidget() const { return Widget(); }
+QWidget* TForm::ClientWidget() const { return FClient; }
 
 int TForm::Left() const { return Widget()->x(); }
 int TForm::Top() const { return Widget()->y(); }
-int TForm::Width() const { return Widget()->width() + FormFrameWidth; }
-int TForm::Height() const { return Widget()->height() + FormFrameHeight; }
+int TForm::Width() const { return FClient->width() + FormFrameWidth; }
+int TForm::Height() const { return FClient->height() + FormFrameHeight; }
+
+QSize TForm::ShownClientSize(const QSize& Client) const
+{
+    if (!FFit.isValid())
+        return Client;
+    // A scroll bar for one direction takes its room from the other: the
+    // window is made that much bigger where the area has the room.
+    const int bar = FScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScroll);
+    QSize s = Client;
+    if (Client.height() > FFit.height())
+        s.rwidth() += bar;
+    if (Client.width() > FFit.width())
+        s.rheight() += bar;
+    return s.boundedTo(FFit);
+}
+
+void TForm::FitToScreen()
+{
+    FFit = QSize();
+    const std::vector<TMonitor> screens = Monitors();
+    const int on = MonitorOf({Left(), Top(), Width(), Height()}, screens);
+    const TRect area = screens[static_cast<size_t>(on)].WorkareaRect;
+    if (Width() > area.Width || Height() > area.Height)
+        FFit = QSize(std::max(1, area.Width - FormFrameWidth), std::max(1, area.Height - FormFrameHeight));
+}
+
+bool TForm::Scrolled() const { return Widget()->size() != FClient->size(); }
+
+void TForm::WindowResized()
+{
+    QWidget* w = Widget();
+    FScroll->setGeometry(w->rect());
+    // A window the screen holds whole shows all of its client area, at the
+    // size the window has; a smaller one scrolls over the form's own size.
+    if (!FFit.isValid())
+        FClient->resize(w->size());
+}
 
 TMinMaxInfo TForm::Limits()
 {
@@ -296,16 +360,21 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
     QWidget* w = Widget();
     w->move(Left, Top);
     const QSize client(std::max(0, Width - FormFrameWidth), std::max(0, Height - FormFrameHeight));
+    FClient->resize(client);
+    const QSize shown = ShownClientSize(client);
     if (FBorderStyle == bsSizeable) {
-        w->setMinimumSize(std::max(0, info.ptMinTrackSize.X - FormFrameWidth),
+        const QSize least(std::max(0, info.ptMinTrackSize.X - FormFrameWidth),
                           std::max(0, info.ptMinTrackSize.Y - FormFrameHeight));
+        w->setMinimumSize(least.boundedTo(shown));
         w->setMaximumSize(std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.X - FormFrameWidth),
                           std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.Y - FormFrameHeight));
-        w->resize(client);
+        w->resize(shown);
     } else {
         // A window the user cannot size keeps the size the program gives it.
-        w->setFixedSize(client);
+        w->setFixedSize(shown);
     }
+    // A hidden window hears of its size only when shown.
+    FScroll->setGeometry(QRect(QPoint(0, 0), shown));
     Realign();
 }
 
@@ -397,14 +466,22 @@ void TForm::SetVisible(bool Visible)
 void TForm::Show()
 {
     QWidget* w = Widget();
-    if (FPosition == poScreenCenter && !w->isVisible())
-        SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
     if (!w->isVisible()) {
-        // A window appears whole on its screen, or at least with its title
-        // bar there, where the user can reach it.
-        const TPoint p = KeepInside({Left(), Top(), Width(), Height()}, Monitors());
-        if (p.X != Left() || p.Y != Top())
-            SetBounds(p.X, p.Y, Width(), Height());
+        // A window appears whole inside the available area of its screen:
+        // one bigger than the area is made as big as the area, and its
+        // client area scrolls.
+        if (FPosition == poScreenCenter)
+            w->move((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2);
+        const QSize fit = FFit;
+        FitToScreen();
+        if (FFit != fit)
+            SetBounds(Left(), Top(), Width(), Height());
+        const int shownWidth = w->width() + FormFrameWidth;
+        const int shownHeight = w->height() + FormFrameHeight;
+        if (FPosition == poScreenCenter)
+            w->move((ScreenWidth() - shownWidth) / 2, (ScreenHeight() - shownHeight) / 2);
+        const TPoint p = KeepInside({Left(), Top(), shownWidth, shownHeight}, Monitors());
+        w->move(p.X, p.Y);
     }
     FollowMainForm();
     w->show();

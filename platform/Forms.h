@@ -3,7 +3,10 @@
 //
 // A form's Left, Top, Width and Height are the outer window's as the design
 // gives them; the client area is always the outer size less 8 x 28, whatever
-// frame the window manager draws.
+// frame the window manager draws. A form bigger than the available area of
+// its screen is shown in a window as big as that area, inside it, and its
+// client area (of the form's own size, the controls where the design puts
+// them) scrolls there.
 //
 // Idle: the application's idle handler runs once each time the event queue
 // has been emptied, then the program sleeps until the next event. It never
@@ -29,12 +32,15 @@
 
 #include "platform/Controls.h"
 
+#include <QSize>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QObject;
+class QScrollArea;
 class QTimer;
 class QWidget;
 class TApplication;
@@ -208,6 +214,12 @@ public:
     // main form's style changes while this form is shown).
     void FollowMainForm();
     void PrepareFirstShow();
+    // The window changed its size (the user, the window manager).
+    void WindowResized();
+    // The window shows less than the whole client area, which scrolls.
+    bool Scrolled() const;
+    // The frame that scrolls the client area.
+    QScrollArea* ScrollArea() const { return FScroll; }
 
 protected:
     // The caption is the window's title.
@@ -217,9 +229,16 @@ private:
     void ApplyWindowFlags();
     void ApplyLimits();
     TMinMaxInfo Limits();
+    // The largest client area the window may show on the screen it is
+    // about to be shown on; none where the whole form fits there.
+    void FitToScreen();
+    // The window's client size for a form's client area of that size.
+    QSize ShownClientSize(const QSize& Client) const;
 
     TApplication& FApp;
+    QScrollArea* FScroll = nullptr;
     QWidget* FClient = nullptr;
+    QSize FFit;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;

@@ -6,7 +6,10 @@
 #include "platform/WinExec.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -132,5 +135,35 @@ TEST_F(ScreensTest, ABarLeftOutsideEveryScreenMovesBackWhenTheScreensChange)
     QCoreApplication::processEvents();
     EXPECT_EQ(BarFrm->Left(), WideLeft + WideWidth - 128);
     EXPECT_EQ(BarFrm->Top(), WideHeight - BarFrm->Height());
+    EXPECT_TRUE(FRec.Errors.empty());
+}
+
+TEST_F(ScreensTest, TheConfigurationWindowFitsTheSmallScreenAndItsSaveIsReachable)
+{
+    openWindows();
+    CfgFrm->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(CfgFrm->Widget()));
+    QWidget* window = CfgFrm->Widget();
+    EXPECT_GE(CfgFrm->Left(), 0);
+    EXPECT_GE(CfgFrm->Top(), 0);
+    EXPECT_LE(CfgFrm->Left() + window->width() + FormFrameWidth, SmallWidth);
+    EXPECT_LE(CfgFrm->Top() + window->height() + FormFrameHeight, SmallHeight);
+    // The design's geometry holds.
+    EXPECT_EQ(CfgFrm->Width(), 565);
+    EXPECT_EQ(CfgFrm->Height(), 497);
+    EXPECT_EQ(CfgFrm->SaveBt->Top(), 432);
+    ASSERT_TRUE(CfgFrm->Scrolled());
+
+    QScrollArea* scroll = CfgFrm->ScrollArea();
+    QWidget* save = CfgFrm->SaveBt->Widget();
+    auto inView = [&] {
+        return scroll->viewport()->rect().contains(QRect(save->mapTo(scroll->viewport(), QPoint(0, 0)), save->size()));
+    };
+    EXPECT_FALSE(inView());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(inView());
+    ASSERT_FALSE(fs::exists(settingsFile()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, save->mapTo(window, save->rect().center()));
+    EXPECT_TRUE(fs::exists(settingsFile()));
     EXPECT_TRUE(FRec.Errors.empty());
 }

@@ -3,8 +3,9 @@
 # windows stay whole (title bar and frame included) and reachable.
 #   - a scale factor of 2 at 1280 x 800 (the desktop is 640 x 400 to Qt):
 #     "Right" and "Down" would put the bar partly off the screen; the About
-#     box and the help fit, the configuration window (565 x 497) cannot and
-#     keeps its title bar on the screen;
+#     box and the help fit; the configuration window (565 x 497) cannot: it
+#     is made as big as the screen, and its Save button is scrolled to and
+#     pressed;
 #   - Xft.dpi 192 at 2560 x 1600.
 # (Several screens, which Xvfb cannot give Qt, are the widget tests'.)
 #   screens.sh PROGRAM_FOLDER [SCREENSHOT_FOLDER]
@@ -43,15 +44,6 @@ whole() {
     [ "$x0" -ge "$2" ] && [ "$y0" -ge "$3" ] && [ "$x1" -le $(($2 + $4)) ] && [ "$y1" -le $(($3 + $5)) ] \
         || { echo "window $1 spans $x0,$y0 to $x1,$y1, outside ${4}x${5}+$2+$3" >&2; return 1; }
 }
-# title_on WID ...: at least the title bar is inside.
-title_on() {
-    geometry "$1"
-    local t
-    t=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d , | awk '{print $3}')
-    [ $((Y - ${t:-0})) -ge "$3" ] && [ "$X" -ge "$2" ] && [ $((Y - ${t:-0})) -lt $(($3 + $5)) ] \
-        && [ "$X" -lt $(($2 + $4)) ] || { echo "title bar of $1 at $X,$((Y - t)) is off the screen" >&2; return 1; }
-}
-
 # run_case NAME: a fresh program folder, settings Right and Down, no
 # automatic resizing; the bar started and found.
 run_case() {
@@ -108,8 +100,25 @@ wait_until 10 help_closed || fail "the help did not close"
 click_bar 36 15 # the configuration window: bigger than the screen at this scale
 wait_until 10 cfg_visible || fail "no configuration window"
 sleep 0.5
-title_on "$CFG" 0 0 1280 800 || fail "the configuration window's title bar is off the screen"
+whole "$CFG" 0 0 1280 800 || fail "the configuration window is not whole"
 screenshot "$shots/scale2-config.png"
+# Save (design client 219,432 120 x 25) lies below the window: the scroll
+# bar at the window's right edge is dragged to its end, which shows the
+# client area's bottom at the window's; there Save is pressed.
+geometry "$CFG"
+xdotool windowactivate --sync "$CFG"
+xdotool mousemove --window "$CFG" $((W - 5)) $((H / 2)) mousedown 1
+sleep 0.2
+xdotool mousemove --window "$CFG" $((W - 5)) $((H + 300))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+screenshot "$shots/scale2-config-scrolled.png"
+before=$(md5sum <"$APP/tovra.ini")
+click "$CFG" $((279 * SCALE)) $((H - (469 - 444) * SCALE))
+settings_saved() { [ "$(md5sum <"$APP/tovra.ini")" != "$before" ]; }
+wait_until 10 settings_saved || fail "Save, scrolled to, did not save"
+grep -q '^Pos1=0' "$APP/tovra.ini" || fail "the saved settings lost the position"
 [ -z "$(boxes_at)" ] || fail "an error box is open"
 stop_case
 unset QT_SCALE_FACTOR

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -551,12 +552,12 @@ TEST_F(LayerTest, AlignedChildrenFollowAClientResizedFromOutside)
     bottom.SetAlign(alBottom);
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    // As the window manager would: the client widget changes size directly.
+    // As the window manager would: the window changes size directly.
     form.Widget()->resize(300, 200);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(top.Width(), 300);
     EXPECT_EQ(bottom.Top(), 170);
-    EXPECT_EQ(form.Widget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
+    EXPECT_EQ(form.ClientWidget()->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
 }
 
 TEST_F(LayerTest, FormsShownWhileTheMainFormStaysOnTopStayOnTopToo)
@@ -1351,6 +1352,110 @@ TEST_P(KeepInsideTest, MovesJustEnough)
 
 INSTANTIATE_TEST_SUITE_P(Screens, KeepInsideTest, ::testing::ValuesIn(kInside),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- a form bigger than the work area of its screen (the test platform's)
+
+namespace {
+
+// Sizes and places relative to the work area: a size of N + the area's, a
+// place at the area's edge (Edge).
+constexpr int Edge = -1;
+struct FitCase {
+    const char* Name;
+    int Left, Top;
+    int Width, Height;         // design size, added to the area's where Past
+    bool WidthPast, HeightPast;
+    bool Across, Down;         // a horizontal / vertical scroll bar expected
+    int ShownLeft, ShownTop;   // the window's place
+};
+
+const FitCase kFit[] = {
+    {"FitsUnchanged", 50, 60, 300, 200, false, false, false, false, 50, 60},
+    {"AsBigAsTheArea", 0, 0, 0, 0, true, true, false, false, 0, 0},
+    {"TooTallScrollsDownOnly", 100, 50, 400, 300, false, true, false, true, 100, Edge},
+    {"TooWideScrollsAcrossOnly", 300, 100, 400, 300, true, false, true, false, Edge, 100},
+    {"TooBigBoth", -20, -20, 200, 100, true, true, true, true, Edge, Edge},
+};
+
+class FormOnScreen : public LayerTest, public ::testing::WithParamInterface<FitCase> {};
+
+} // namespace
+
+TEST_P(FormOnScreen, IsShownWholeAndScrollsOnlyWhatDoesNotFit)
+{
+    const FitCase& c = GetParam();
+    const TRect area = Monitors()[0].WorkareaRect;
+    const int width = c.Width + (c.WidthPast ? area.Width : 0);
+    const int height = c.Height + (c.HeightPast ? area.Height : 0);
+    TForm form(*FApp, "Form");
+    form.SetBorderStyle(bsSingle);
+    form.SetBounds(c.Left, c.Top, width, height);
+    const int clientWidth = width - FormFrameWidth, clientHeight = height - FormFrameHeight;
+    TButton corner(&form, "Corner");
+    corner.SetBounds(clientWidth - 60, clientHeight - 70, 50, 20);
+    TPanel bottom(&form, "Bottom");
+    bottom.SetBounds(0, 0, 10, 40);
+    bottom.SetAlign(alBottom);
+    int clicks = 0;
+    corner.OnClick = [&](TObject*) { ++clicks; };
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QWidget* window = form.Widget();
+    QScrollArea* scroll = form.ScrollArea();
+
+    // The window and the design frame lie inside the screen.
+    EXPECT_EQ(form.Left(), c.ShownLeft == Edge ? area.Left : c.ShownLeft);
+    EXPECT_EQ(form.Top(), c.ShownTop == Edge ? area.Top : c.ShownTop);
+    EXPECT_LE(form.Left() + window->width() + FormFrameWidth, area.Left + area.Width);
+    EXPECT_LE(form.Top() + window->height() + FormFrameHeight, area.Top + area.Height);
+    // The form keeps its design size and its controls their places.
+    EXPECT_EQ(form.Width(), width);
+    EXPECT_EQ(form.Height(), height);
+    EXPECT_EQ(corner.Left(), clientWidth - 60);
+    EXPECT_EQ(bottom.Top(), clientHeight - 40);
+    EXPECT_EQ(bottom.Width(), clientWidth);
+    EXPECT_EQ(form.Scrolled(), c.Across || c.Down);
+    if (!form.Scrolled()) {
+        EXPECT_EQ(window->size(), QSize(clientWidth, clientHeight));
+    }
+    EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.Across);
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.Down);
+
+    // The corner's button is reached by scrolling to it, and a click where
+    // the window shows it presses it.
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRect shown(corner.Widget()->mapTo(scroll->viewport(), QPoint(0, 0)), corner.Widget()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "shown at " << shown.x() << "," << shown.y();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      corner.Widget()->mapTo(window, corner.Widget()->rect().center()));
+    EXPECT_EQ(clicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FormOnScreen, ::testing::ValuesIn(kFit),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(LayerTest, TabScrollsToTheControlItReachesInAFormBiggerThanTheScreen)
+{
+    TForm form(*FApp, "Form");
+    const int height = Monitors()[0].WorkareaRect.Height + 400;
+    form.SetBounds(0, 0, 400, height);
+    TButton top(&form, "Top");
+    top.SetBounds(10, 10, 80, 25);
+    TButton low(&form, "Low");
+    low.SetBounds(10, height - 100, 80, 25);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Widget()->activateWindow();
+    top.SetFocus();
+    QScrollArea* scroll = form.ScrollArea();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(top.Widget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), low.Widget());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    const QRect shown(low.Widget()->mapTo(scroll->viewport(), QPoint(0, 0)), low.Widget()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+}
 
 TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersThePlaces)
 {
