@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +30,45 @@ using GString_ = std::unique_ptr<char, GFreeDeleter>;
 struct KeyFileDeleter {
     void operator()(GKeyFile* k) const { g_key_file_unref(k); }
 };
-struct ObjectDeleter {
-    void operator()(void* o) const { g_object_unref(o); }
+
+// GIO (with GObject and the libraries they need) is loaded when the first
+// entry is read, not with the program: linked in, it would be loaded and
+// GObject's type system set up before the bar is shown, on every start.
+// GLib itself is loaded with Qt anyway.
+struct TGio {
+    GDesktopAppInfo* (*NewFromKeyFile)(GKeyFile*) = nullptr;
+    const char* (*GetName)(GAppInfo*) = nullptr;
+    void (*Unref)(gpointer) = nullptr;
+    std::string Error;
 };
+
+const TGio& gio()
+{
+    static const TGio loaded = [] {
+        TGio g;
+        void* lib = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (lib) {
+            g.NewFromKeyFile = reinterpret_cast<decltype(g.NewFromKeyFile)>(
+                ::dlsym(lib, "g_desktop_app_info_new_from_keyfile"));
+            g.GetName = reinterpret_cast<decltype(g.GetName)>(::dlsym(lib, "g_app_info_get_name"));
+            g.Unref = reinterpret_cast<decltype(g.Unref)>(::dlsym(lib, "g_object_unref"));
+        }
+        if (!g.NewFromKeyFile || !g.GetName || !g.Unref) {
+            const char* why = ::dlerror();
+            g.Error = why ? why : "libgio-2.0.so.0 lacks a function it should have";
+            g.NewFromKeyFile = nullptr;
+        }
+        return g;
+    }();
+    return loaded;
+}
+
+struct ObjectDeleter {
+    void operator()(void* o) const { gio().Unref(o); }
+};
+
+// The entry's Name in the user's language, as GIO reads it.
+const char* appName(GDesktopAppInfo* Info) { return gio().GetName(reinterpret_cast<GAppInfo*>(Info)); }
 
 std::string take(char* s)
 {
@@ -110,7 +147,9 @@ TEntry loadEntry(const std::string& FileName)
         fail(FileName, "is not a desktop entry (" + msg + ")");
     }
     GKeyFile* keys = e.Keys.get();
-    e.Info.reset(g_desktop_app_info_new_from_keyfile(keys));
+    if (!gio().NewFromKeyFile)
+        fail(FileName, "cannot be read without GLib's GIO (" + gio().Error + ")");
+    e.Info.reset(gio().NewFromKeyFile(keys));
     if (!g_key_file_has_group(keys, G_KEY_FILE_DESKTOP_GROUP))
         fail(FileName, "has no [Desktop Entry] group");
     const std::string type = keyString(keys, G_KEY_FILE_DESKTOP_KEY_TYPE);
@@ -242,7 +281,7 @@ TDesktopCommand DesktopEntryCommand(const std::string& FileName, const std::vect
         list = list || codes.find_first_of("FU") != std::string::npos;
     }
 
-    TExpansion x{&Files, nullptr, g_app_info_get_name(G_APP_INFO(e.Info.get())), keyString(keys, G_KEY_FILE_DESKTOP_KEY_ICON),
+    TExpansion x{&Files, nullptr, appName(e.Info.get()), keyString(keys, G_KEY_FILE_DESKTOP_KEY_ICON),
                  FileName};
     const std::vector<std::string> none;
     std::vector<std::optional<std::string>> runs;
@@ -278,7 +317,7 @@ std::string DesktopEntryName(const std::string& FileName)
 {
     try {
         TEntry e = loadEntry(FileName);
-        return g_app_info_get_name(G_APP_INFO(e.Info.get()));
+        return appName(e.Info.get());
     } catch (const Exception&) {
         return {};
     }

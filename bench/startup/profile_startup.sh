@@ -12,12 +12,23 @@ command -v callgrind_annotate >/dev/null || fail "valgrind is not installed"
 bench_build_all
 start_x
 
+# The program is ended at the map by SIGUSR1, which neither it nor Qt catches,
+# so that callgrind writes its counts as the process dies: SIGTERM would run
+# the program's shut-down first and add that. Each process writes a file of
+# its own, since the D-Bus library forks one (to start a bus for Qt's
+# accessibility) when there is none.
 profile() { # profile NAME PROGRAM ARGS...
     local name=$1; shift
     fresh_program
-    (cd "$APP" && "$bench_tools/tovra_xbench" map Tovra --settle 0 -- \
-        valgrind --tool=callgrind --callgrind-out-file="$E2E_WORK/$name.cg" "$@" >/dev/null 2>&1)
-    callgrind_annotate --inclusive=yes --threshold=100 "$E2E_WORK/$name.cg" 2>/dev/null >"$E2E_WORK/$name.txt"
+    (cd "$APP" && "$bench_tools/tovra_xbench" map Tovra --settle 0 --keep -- \
+        valgrind --tool=callgrind --callgrind-out-file="$E2E_WORK/$name.%p.cg" "$@" \
+        >"$E2E_WORK/$name.map" 2>/dev/null </dev/null)
+    local pid
+    pid=$(sed -n 's/^pid=//p' "$E2E_WORK/$name.map")
+    [ -n "$pid" ] || fail "$name: no map"
+    kill -USR1 "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    callgrind_annotate --inclusive=yes --threshold=100 "$E2E_WORK/$name.$pid.cg" 2>/dev/null >"$E2E_WORK/$name.txt"
 }
 profile tovra ./tovra
 profile bare "$bench_tools/bare_bar" 242

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,31 @@ TEST_F(DesktopEntryTest, PathNameIconStartupNotifyAndTheNameInTheUsersLanguage)
     setenv("LANGUAGE", "fr", 1);
     EXPECT_EQ(DesktopEntryName(p.string()), "Tool");
     unsetenv("LANGUAGE");
+}
+
+// GIO is loaded by the first entry read, not with the program. Checked in a
+// fresh run of this test program: an earlier test may have loaded it here.
+TEST_F(DesktopEntryTest, GioIsLoadedByTheFirstEntryRead)
+{
+    const auto loaded = [] { return ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    if (std::getenv("TOVRA_GIO_PROBE")) {
+        ASSERT_FALSE(loaded());
+        EXPECT_EQ(DesktopEntryName(entry(app("tool")).string()), "Tool");
+        EXPECT_TRUE(loaded());
+        return;
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TOVRA_GIO_PROBE", "1", 1);
+        execl("/proc/self/exe", "desktop_entry_tests", "--gtest_filter=DesktopEntryTest.GioIsLoadedByTheFirstEntryRead",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DesktopEntryTest, TerminalEntryRunsInTheFirstTerminalFound)
