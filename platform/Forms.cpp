@@ -59,11 +59,6 @@ protected:
         // reaches them.
         if (Form && Event->type() == QEvent::Polish)
             Form->PrepareFirstShow();
-        // Qt asks to polish every new window as soon as its loop runs; a
-        // hidden one is polished when it is first shown instead, so that
-        // its waiting controls are not all made right after the start.
-        if (Event->type() == QEvent::PolishRequest && isHidden())
-            return true;
         return QWidget::event(Event);
     }
     void keyPressEvent(QKeyEvent* Event) override

@@ -965,10 +965,6 @@ TEST_F(LayerTest, EditFieldsOfAHiddenWindowAreMadeWhenItIsShownWithTheirStateAnd
     EXPECT_TRUE(edit.ReadOnly());
     EXPECT_FALSE(other.Enabled());
 
-    // Nor once the loop has run: the window is still hidden.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form.Widget()->findChild<QLineEdit*>(), nullptr);
-
     form.Show();
     auto* e = qobject_cast<QLineEdit*>(form.Widget()->findChild<QWidget*>("Edit"));
     ASSERT_NE(e, nullptr);
