@@ -27,14 +27,20 @@ geometry "$CFG"
 [ "$W" -eq 557 ] && [ "$H" -eq 469 ] || fail "configuration client is ${W}x${H}, not 557x469"
 
 step "no error box: the unset folder means the program's own for the toggle pictures"
-# The bar grows on activation and loads "Hide.bmp"; give it the time an error
-# box would need to come up.
+# The bar grows when the program becomes the active one and loads
+# "Hide.bmp". Whether the start itself made it active depends on the order
+# in which the window manager focused the bar and the configuration window,
+# so the program is first made inactive (the focus goes to the root window)
+# and then active again by the bar; then it has the time an error box would
+# need to come up.
+xdotool windowfocus --sync "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" 2>/dev/null || true
+sleep 0.5
 xdotool windowactivate --sync "$BAR" 2>/dev/null || true
+grown() { geometry "$BAR"; [ "$H" -eq 242 ]; }
+wait_until 10 grown || fail "the bar did not grow on activation: client height $H"
 sleep 2
 screenshot "$shots/first-run.png"
 [ -z "$(error_boxes)" ] || fail "an error box came up on the first start"
-geometry "$BAR"
-[ "$H" -eq 242 ] || fail "the bar did not grow on activation: client height $H"
 
 step "the program folder is typed into EditDir, then Save and close"
 # Coming back to the window turns it to the bar's section, so the user picks
