@@ -1,5 +1,6 @@
 #include "ReadCache.h"
 
+#include "HugePages.h"
 #include "NameIndex.h"
 
 #include <algorithm>
@@ -47,8 +48,6 @@ bool KeyOf(std::string_view Line, std::string_view& Key) noexcept
     Key = Line.substr(0, static_cast<size_t>(static_cast<const char*>(eq) - Line.data()));
     return true;
 }
-
-constexpr size_t HugePage = 2 * 1024 * 1024;
 
 } // namespace
 
@@ -146,20 +145,11 @@ void TReadCache::Build(TSectionList& Sections)
     }
 
     // Fresh anonymous memory reads as zeros: every slot empty.
-    const size_t bytes = (cap * sizeof(TSlot) + HugePage - 1) / HugePage * HugePage;
-    void* raw = ::mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    const size_t bytes = IniMemory::RoundToHugePages(cap * sizeof(TSlot));
+    void* block = IniMemory::MapHugeAligned(bytes);
+    if (!block)
         throw std::bad_alloc();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + HugePage - 1) & ~(HugePage - 1);
-    const size_t head = start - reinterpret_cast<uintptr_t>(raw);
-    if (head)
-        ::munmap(raw, head);
-    if (HugePage - head)
-        ::munmap(reinterpret_cast<char*>(start) + bytes, HugePage - head);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
-    FSlots = std::unique_ptr<TSlot[], TUnmap>(reinterpret_cast<TSlot*>(start), TUnmap{bytes});
+    FSlots = std::unique_ptr<TSlot[], TUnmap>(static_cast<TSlot*>(block), TUnmap{bytes});
     FMask = static_cast<uint32_t>(cap - 1);
     constexpr size_t Ahead = 8;
     for (size_t j = 0; j < items.size(); ++j) {

@@ -1,5 +1,6 @@
 #include "TextSource.h"
 
+#include "HugePages.h"
 #include "LeasedMap.h"
 #include "Spans.h"
 #include "SysUtils.h"
@@ -27,27 +28,16 @@ namespace {
 
 constexpr size_t MapMinSize = TOVRA_INI_MAP_MIN_SIZE;
 constexpr size_t ReadChunk = 256 * 1024; // scanned while still in the cache
-constexpr size_t HugePage = 2 * 1024 * 1024;
 
 // Memory for a file's text. Big blocks come straight from mmap, aligned to
 // 2 MiB and marked for transparent huge pages: faulting a fresh block in
 // 4 KiB pages costs more than reading the file into it.
 Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
 {
-    if (Size >= 2 * HugePage) {
-        const size_t cap = (Size + HugePage - 1) / HugePage * HugePage;
-        void* raw = ::mmap(nullptr, cap + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + HugePage - 1) & ~(HugePage - 1);
-            const size_t head = start - reinterpret_cast<uintptr_t>(raw);
-            if (head)
-                ::munmap(raw, head);
-            if (HugePage - head)
-                ::munmap(reinterpret_cast<char*>(start) + cap, HugePage - head);
-#ifdef MADV_HUGEPAGE
-            ::madvise(reinterpret_cast<void*>(start), cap, MADV_HUGEPAGE);
-#endif
-            Data = reinterpret_cast<char*>(start);
+    if (Size >= 2 * IniMemory::HugePage) {
+        const size_t cap = IniMemory::RoundToHugePages(Size);
+        if (void* block = IniMemory::MapHugeAligned(cap)) {
+            Data = static_cast<char*>(block);
             // Should the buffer's bookkeeping not fit in memory, the deleter
             // runs (and so does delete[] below).
             return Classes::TTextBuffer(Data, [cap](const char* p) { ::munmap(const_cast<char*>(p), cap); });
