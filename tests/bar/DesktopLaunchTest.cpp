@@ -3,6 +3,7 @@
 // what ran, where and with which arguments.
 
 #include "BarTestEnv.h"
+#include "../UntidyParent.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -207,23 +208,14 @@ TEST_F(DesktopLaunch, BrokenEntryIsReportedStartsNothingAndAppliesNoOption)
 TEST_F(DesktopLaunch, ProgramOfAnEntryIsDetachedWithOnlyStandardDescriptorsAndPlainSignals)
 {
     openWindows();
-    const int stray = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(stray, 3);
-    struct sigaction ignore {}, oldPipe {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &oldPipe);
-    sigset_t usr1, oldMask;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+    TUntidyParent untidy;
+    ASSERT_GE(untidy.Stray(), 3);
 
     const fs::path out = FDir / "probe";
     show(1, entry("probe.desktop", "Exec=" + barTestsExe + " --launch-probe " + out.string() + "\n").string());
     click(BarFrm->Button1);
 
-    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-    sigaction(SIGPIPE, &oldPipe, nullptr);
-    ::close(stray);
+    untidy.Restore();
     ASSERT_TRUE(waitForFile(out));
     const std::vector<std::string> got = record(out);
     ASSERT_EQ(got.size(), 5u);

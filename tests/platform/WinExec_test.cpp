@@ -4,6 +4,7 @@
 // the bar that starts a program and dies at once.
 
 #include "platform/WinExec.h"
+#include "../UntidyParent.h"
 
 #include "ini/SysUtils.h"
 
@@ -296,24 +297,15 @@ TEST_F(WinExecTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlai
 {
     // Descriptors the bar holds without close-on-exec, an ignored and a
     // blocked signal: none of them may reach the program.
-    int stray = open("/dev/null", O_RDONLY);
+    TUntidyParent untidy;
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    ASSERT_GE(stray, 3);
-    struct sigaction ignore {}, oldPipe {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &oldPipe);
-    sigset_t usr1, oldMask;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+    ASSERT_GE(untidy.Stray(), 3);
 
     const fs::path rec = root / "probe";
     const int rc = WinExec(q(selfExe) + " --winexec-probe " + q(rec), 5);
 
-    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-    sigaction(SIGPIPE, &oldPipe, nullptr);
-    close(stray);
+    untidy.Restore();
     close(pipeFds[0]);
     close(pipeFds[1]);
     EXPECT_GE(rc, 32);
