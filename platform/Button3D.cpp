@@ -68,7 +68,26 @@ void TButton3D::SetColorBtnFace(TColor Color)
 
 void TButton3D::Click() { Dispatch(OnClick, this); }
 
-void TButton3D::CaptionChanged() { Repaint(); }
+// A caption is often set and set back within one turn of the loop (the bar
+// refills its buttons when it is activated, and its idle pass puts back the
+// "?" of an empty one and the upper case), and the repaint of all ten
+// buttons then stood before the click that activated it. So the button is
+// repainted only when, by the time the loop gets to it, its caption differs
+// from the one it shows.
+void TButton3D::CaptionChanged()
+{
+    if (FCaptionCheck)
+        return;
+    FCaptionCheck = true;
+    QMetaObject::invokeMethod(
+        Widget(),
+        [this] {
+            FCaptionCheck = false;
+            if (Caption() != FPaintedCaption)
+                Repaint();
+        },
+        Qt::QueuedConnection);
+}
 
 void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
 {
@@ -113,7 +132,8 @@ void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
     if (Down)
         text.translate(1, 1);
     P.setFont(Font().ToQFont());
-    const QString caption = QStr(Caption());
+    FPaintedCaption = Caption();
+    const QString caption = QStr(FPaintedCaption);
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     if (Enabled()) {
         P.setPen(light);

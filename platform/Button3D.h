@@ -26,4 +26,6 @@ protected:
 
 private:
     TColor FColorBtnFace = clBtnFace;
+    std::string FPaintedCaption; // the caption the last paint drew
+    bool FCaptionCheck = false;  // a check of the caption is on its way
 };

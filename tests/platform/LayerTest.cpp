@@ -1564,3 +1564,33 @@ TEST_F(LayerTest, Button3DClickRunsItsHandlerBeforeAnyRepaint)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(paints, (std::vector<std::string>{"down", "up"}));
 }
+
+// The bar sets its captions anew when it is activated and its idle pass
+// then puts back what they showed: a caption set and set back before the
+// loop turns repaints nothing; one that stays changed repaints its button.
+TEST_F(LayerTest, Button3DRepaintsOnlyForACaptionThatStaysChanged)
+{
+    TForm form(*FApp, "Form");
+    TButton3D button(&form, "Button");
+    button.SetBounds(0, 0, 80, 30);
+    button.SetCaption("?");
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    int paints = 0;
+    TEventFilter filter(QEvent::Paint, [&] { ++paints; });
+    button.Widget()->installEventFilter(&filter);
+
+    button.SetCaption("");
+    button.SetCaption("?");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 0);
+
+    button.SetCaption("Stamp");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(button.Caption(), "Stamp");
+}
