@@ -3,9 +3,12 @@
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
 namespace {
 
@@ -42,12 +45,35 @@ protected:
         QAbstractButton::mouseReleaseEvent(Event);
         setUpdatesEnabled(true); // schedules the repaint
     }
-    void paintEvent(QPaintEvent*) override
+    // The focus that comes back with the window's activation: a click that
+    // activates the window arrives just after it, and the repaint of the mark
+    // (a round trip to the X server and a paint) stood before the click's
+    // launch. The mark is drawn a moment later instead, or with the click's
+    // own repaint, whichever comes first; any other change of focus shows at
+    // once.
+    void focusInEvent(QFocusEvent* Event) override
     {
+        if (Event->reason() != Qt::ActiveWindowFocusReason) {
+            QAbstractButton::focusInEvent(Event);
+            return;
+        }
+        FMarkPending = true;
+        QTimer::singleShot(TButton3D::ActivationMarkDelayMs, this, [this] {
+            if (FMarkPending)
+                update();
+        });
+    }
+    void paintEvent(QPaintEvent* Event) override
+    {
+        if ((QRegion(rect()) - Event->region()).isEmpty())
+            FMarkPending = false;
         QPainter p(this);
         if (Button)
             Button->PaintButton(p, isDown(), hasFocus());
     }
+
+private:
+    bool FMarkPending = false; // the focus mark of an activation waits to be drawn
 };
 
 } // namespace

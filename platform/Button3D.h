@@ -21,6 +21,10 @@ public:
 
     void PaintButton(class QPainter& Painter, bool Down, bool HasFocus);
 
+    // How long the focus mark that a window's activation brings waits to be
+    // drawn, so that the click which activated it is handled first.
+    static constexpr int ActivationMarkDelayMs = 50;
+
 protected:
     void CaptionChanged() override;
 

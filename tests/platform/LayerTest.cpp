@@ -1594,3 +1594,46 @@ TEST_F(LayerTest, Button3DRepaintsOnlyForACaptionThatStaysChanged)
     EXPECT_EQ(paints, 1);
     EXPECT_EQ(button.Caption(), "Stamp");
 }
+
+// The focus that a window's activation gives back to a launch button: its
+// mark is drawn a moment later, or with the repaint of a click that comes
+// first, never twice; a focus that a click or a key moves shows at once.
+TEST_F(LayerTest, Button3DDrawsTheFocusMarkOfAnActivationAfterItsClick)
+{
+    TForm form(*FApp, "Form");
+    TButton3D button(&form, "Button");
+    button.SetBounds(0, 0, 80, 30);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget* w = button.Widget();
+    int paints = 0;
+    TEventFilter filter(QEvent::Paint, [&] { ++paints; });
+    w->installEventFilter(&filter);
+    const auto focusIn = [&](Qt::FocusReason Reason) {
+        QFocusEvent in(QEvent::FocusIn, Reason);
+        QCoreApplication::sendEvent(w, &in);
+        QCoreApplication::sendPostedEvents();
+    };
+    const int after = TButton3D::ActivationMarkDelayMs + 100;
+
+    focusIn(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints == 1; }, after));
+
+    paints = 0;
+    focusIn(Qt::ActiveWindowFocusReason);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(40, 15));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(40, 15));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 1);
+    QTest::qWait(after);
+    EXPECT_EQ(paints, 1);
+
+    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+        paints = 0;
+        focusIn(reason);
+        EXPECT_EQ(paints, 1) << reason;
+    }
+}
