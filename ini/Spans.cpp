@@ -260,6 +260,10 @@ bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TR
     if (failed)
         return false;
 
+    size_t found = count; // a header across each bound at most
+    for (size_t i = 0; i < count; ++i)
+        found += spans[i].Sink.found.size();
+    Scanner.Sections().KeepIndex(found);
     TStringList* into = nullptr; // the section the next lines belong to
     char* pending = nullptr;     // the line waiting for its end
     for (size_t i = 0; i < count; ++i) {
@@ -321,6 +325,10 @@ TStringList* ScanInSpans(TLineScanner& Scanner, char* Data, size_t Size)
     const std::vector<char*> cut = CutSpans(Data, Size, spans);
     std::unique_ptr<TSink[]> sinks(new TSink[spans]);
     ScanAllSpans(Scanner, cut, sinks.get(), spans);
+    size_t found = 0;
+    for (size_t i = 0; i < spans; ++i)
+        found += sinks[i].found.size();
+    Scanner.Sections().KeepIndex(found);
     return MergeSpans(Scanner, sinks.get(), spans);
 }
 
