@@ -37,6 +37,19 @@ std::string_view SectionArg(const std::string& aSection)
     return std::string_view(aSection).substr(0, IniLine::MaxSectionName);
 }
 
+// A value as ReadString returns it. One that does not fit in the string
+// itself gets a block of the size the longest line needs, whatever its
+// length: a caller that lets go of one value and reads the next is then
+// handed the same block straight back by the allocator.
+std::string ValueOf(std::string_view Value)
+{
+    std::string s;
+    if (Value.size() > s.capacity())
+        s.reserve(MaxLine);
+    s.append(Value);
+    return s;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -205,17 +218,14 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
     // same section, line and value.
     const int n = FSectionList->Count();
     if (n > 0 && !aKey.empty()) {
-        const std::string_view section = SectionArg(aSection);
         const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
         if (!FReadCache)
             FReadCache = std::make_unique<TReadCache>();
-        if (!FReadCache->NameIs(*FSectionList, start, section) && aKey.find('=') == std::string::npos) {
-            int found;
-            std::string_view line;
-            if (FReadCache->Find(*FSectionList, section, TSectionList::NameHash(section), aKey, found, line)) {
-                FPrevSectionIndex = found;
-                return std::string(line.substr(aKey.size() + 1));
-            }
+        int found;
+        std::string_view line;
+        if (FReadCache->Find(*FSectionList, start, SectionArg(aSection), aKey, found, line)) {
+            FPrevSectionIndex = found;
+            return ValueOf(line.substr(aKey.size() + 1));
         }
     }
     TStringList* lines = nullptr;
@@ -231,7 +241,7 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
         return std::string(); // a key holding "=": Values never matches
     // That line's key equals aKey ignoring case, so its first "=" follows it.
     const std::string_view s = lines->StringView(folded);
-    return std::string(s.substr(aKey.size() + 1));
+    return ValueOf(s.substr(aKey.size() + 1));
 }
 
 namespace {

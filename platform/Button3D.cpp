@@ -24,9 +24,18 @@ protected:
         }
         QAbstractButton::keyPressEvent(Event);
     }
-    // A click reports itself only after the button has been repainted up,
-    // and that repaint waits for the X server to finish the press's one. The
-    // repaint is left to the event loop instead, so a launch starts first.
+    // The press repaints the button down at once, and that repaint waits for
+    // the X server to finish the last image it was sent of the button (a
+    // round trip); a click reports itself only after one more repaint, up.
+    // Both repaints are left to the event loop instead: a press held shows
+    // down as soon as its event is handled, and a release that came with
+    // its press (a quick click) starts its program before either is drawn.
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        setUpdatesEnabled(false);
+        QAbstractButton::mousePressEvent(Event);
+        setUpdatesEnabled(true); // schedules the repaint
+    }
     void mouseReleaseEvent(QMouseEvent* Event) override
     {
         setUpdatesEnabled(false);

@@ -5,6 +5,7 @@
 #include "platform/Vcl.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -465,6 +466,25 @@ TSecond::TSecond(TApplication& App) : TForm(App, "Second")
     OnCreate = [](TObject* s) { TheLog->events.push_back(s == Second ? "create Second, ref set" : "?"); };
     OnDestroy = [](TObject*) { TheLog->events.push_back("destroy Second"); };
 }
+
+// Calls a function for each event of one type that reaches the watched
+// object.
+class TEventFilter : public QObject {
+public:
+    TEventFilter(QEvent::Type Type, std::function<void()> Seen) : FType(Type), FSeen(std::move(Seen)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == FType)
+            FSeen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FSeen;
+};
 
 // Counts the events of one type that reach the watched object.
 class TEventCounter : public QObject {
@@ -1501,4 +1521,46 @@ TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersT
     EXPECT_TRUE(places.contains(QUrl::fromLocalFile(QString::fromStdString((dir / "entries").string()))));
     EXPECT_EQ(listed(ofExecutables).first, (QStringList{"entries", "run.sh", "sub"}));
     fs::remove_all(dir);
+}
+
+// ---- launch buttons
+
+// A click on a launch button runs its handler before the button is
+// repainted: a press and its release handled in one go paint nothing until
+// the event loop turns, and then the button up; a press held paints it down.
+TEST_F(LayerTest, Button3DClickRunsItsHandlerBeforeAnyRepaint)
+{
+    TForm form(*FApp, "Form");
+    TButton3D button(&form, "Button");
+    button.SetBounds(0, 0, 80, 30);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    auto* w = qobject_cast<QAbstractButton*>(button.Widget());
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    // The button's state at each repaint.
+    std::vector<std::string> paints;
+    TEventFilter filter(QEvent::Paint, [&] { paints.push_back(w->isDown() ? "down" : "up"); });
+    w->installEventFilter(&filter);
+    std::vector<std::string> paintsAtClick;
+    button.OnClick = [&](TObject*) { paintsAtClick = paints; paintsAtClick.push_back("click"); };
+
+    const QPoint mid(40, 15);
+    QTest::mousePress(w, Qt::LeftButton, {}, mid);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, mid);
+    EXPECT_EQ(paintsAtClick, std::vector<std::string>{"click"});
+    EXPECT_TRUE(paints.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, std::vector<std::string>{"up"});
+
+    paints.clear();
+    QTest::mousePress(w, Qt::LeftButton, {}, mid);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, std::vector<std::string>{"down"});
+    QTest::mouseRelease(w, Qt::LeftButton, {}, mid);
+    EXPECT_EQ(paintsAtClick, (std::vector<std::string>{"down", "click"}));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, (std::vector<std::string>{"down", "up"}));
 }
