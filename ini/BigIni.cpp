@@ -37,6 +37,19 @@ std::string_view SectionArg(const std::string& aSection)
     return std::string_view(aSection).substr(0, IniLine::MaxSectionName);
 }
 
+// A value as ReadString returns it. One that does not fit in the string
+// itself gets a block of the size the longest line needs, whatever its
+// length: a caller that lets go of one value and reads the next is then
+// handed the same block straight back by the allocator.
+std::string ValueOf(std::string_view Value)
+{
+    std::string s;
+    if (Value.size() > s.capacity())
+        s.reserve(MaxLine);
+    s.append(Value);
+    return s;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,17 +122,23 @@ namespace {
 
 // The whole text of Source through Scanner: a big text used in place in
 // spans on several threads, or in one go; a big text being read in spans on
-// several threads; any other text being read chunk by chunk.
+// several threads; any other text being read chunk by chunk. Text scanned
+// in spans has its sections counted before they are added, so the name
+// index is made for that many; text scanned in one go adds its sections as
+// it goes, and room for a section per KiB up front spares most of the
+// index's growth.
 void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 {
     IniLoad::TSink main;
     if (Source.Mapped() && IniLoad::WorthSpans(Source.Length())) {
         main.current = IniLoad::ScanInSpans(Scanner, Source.Data(), Source.Length());
     } else if (Source.Mapped()) {
+        Scanner.Sections().KeepIndex(Source.Size() / 1024);
         char* lineStart = Source.Data();
         char* scanPos = Source.Data();
         Scanner.Scan(main, lineStart, scanPos, Source.Data() + Source.Length(), true);
     } else if (!Source.ReadInSpans(Scanner, main.current)) {
+        Scanner.Sections().KeepIndex(Source.Size() / 1024);
         Source.ReadAll([&](char*& lineStart, char*& scanPos, char* end, bool atEof) {
             return Scanner.Scan(main, lineStart, scanPos, end, atEof);
         });
@@ -147,9 +166,6 @@ void TBigIniFile::LoadFile(const std::string& aName)
     if (!source.Open(aName))
         return; // no such file: nothing to add
     source.MapOrAllocate();
-    // Room for a section per KiB up front spares most of the index's growth
-    // (a few per cent of the file's size at most).
-    FSectionList->KeepIndex(source.Size() / 1024);
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,
                                     FFlagTrimRight, FFlagFilterOutInvalid};
     // With a callback, the callback decides about duplicates afterwards.
@@ -202,17 +218,14 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
     // same section, line and value.
     const int n = FSectionList->Count();
     if (n > 0 && !aKey.empty()) {
-        const std::string_view section = SectionArg(aSection);
         const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
         if (!FReadCache)
             FReadCache = std::make_unique<TReadCache>();
-        if (!FReadCache->NameIs(*FSectionList, start, section) && aKey.find('=') == std::string::npos) {
-            int found;
-            std::string_view line;
-            if (FReadCache->Find(*FSectionList, section, TSectionList::NameHash(section), aKey, found, line)) {
-                FPrevSectionIndex = found;
-                return std::string(line.substr(aKey.size() + 1));
-            }
+        int found;
+        std::string_view line;
+        if (FReadCache->Find(*FSectionList, start, SectionArg(aSection), aKey, found, line)) {
+            FPrevSectionIndex = found;
+            return ValueOf(line.substr(aKey.size() + 1));
         }
     }
     TStringList* lines = nullptr;
@@ -228,7 +241,7 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
         return std::string(); // a key holding "=": Values never matches
     // That line's key equals aKey ignoring case, so its first "=" follows it.
     const std::string_view s = lines->StringView(folded);
-    return std::string(s.substr(aKey.size() + 1));
+    return ValueOf(s.substr(aKey.size() + 1));
 }
 
 namespace {

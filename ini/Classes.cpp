@@ -11,6 +11,8 @@ TStringList::~TStringList()
 {
     for (TItem& It : FItems)
         Free(It);
+    if (FWatch)
+        ++*FWatch;
 }
 
 TStringList::TItem TStringList::MakeOwned(std::string_view S)
@@ -47,7 +49,7 @@ void TStringList::SetStrings(int Index, std::string_view S)
     TItem fresh = MakeOwned(S);
     Free(FItems[static_cast<size_t>(Index)]);
     FItems[static_cast<size_t>(Index)] = fresh;
-    ++FChangeCount;
+    Changed();
 }
 
 TObject* TStringList::Objects(int Index) const
@@ -65,6 +67,8 @@ void TStringList::SetObjects(int Index, TObject* AObject)
         FObjects = std::make_unique<std::vector<TObject*>>(FItems.size(), nullptr);
     }
     (*FObjects)[static_cast<size_t>(Index)] = AObject;
+    if (FWatch)
+        ++*FWatch;
 }
 
 int TStringList::AddObject(std::string_view S, TObject* AObject)
@@ -84,7 +88,7 @@ int TStringList::AddObject(std::string_view S, TObject* AObject)
             FObjects->pop_back();
         throw;
     }
-    ++FChangeCount;
+    Changed();
     return Count() - 1;
 }
 
@@ -104,7 +108,7 @@ int TStringList::AddSharedSlow(std::string_view S, const TTextBuffer& Buffer)
     if (FObjects)
         FObjects->push_back(nullptr);
     FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
-    ++FChangeCount;
+    Changed();
     return Count() - 1;
 }
 
@@ -125,7 +129,7 @@ void TStringList::Insert(int Index, std::string_view S)
             FObjects->erase(FObjects->begin() + Index);
         throw;
     }
-    ++FChangeCount;
+    Changed();
 }
 
 void TStringList::Delete(int Index)
@@ -135,7 +139,7 @@ void TStringList::Delete(int Index)
     FItems.erase(FItems.begin() + Index);
     if (FObjects)
         FObjects->erase(FObjects->begin() + Index);
-    ++FChangeCount;
+    Changed();
 }
 
 void TStringList::DeleteMarked(const std::vector<bool>& Marked)
@@ -154,7 +158,7 @@ void TStringList::DeleteMarked(const std::vector<bool>& Marked)
     FItems.resize(out);
     if (FObjects)
         FObjects->resize(out);
-    ++FChangeCount;
+    Changed();
 }
 
 void TStringList::Clear()
@@ -165,7 +169,7 @@ void TStringList::Clear()
     FObjects.reset();
     FBuffer.reset();
     FBuffers.reset();
-    ++FChangeCount;
+    Changed();
 }
 
 void TStringList::AdoptBuffer(const TTextBuffer& Buffer)
@@ -208,7 +212,7 @@ void TStringList::AppendFrom(const TStringList& Source)
         if (FObjects)
             FObjects->push_back(Source.FObjects ? (*Source.FObjects)[i] : nullptr);
     }
-    ++FChangeCount;
+    Changed();
 }
 
 void TStringList::Assign(const TStringList& Source)
@@ -250,7 +254,7 @@ void TStringList::Sort()
         FObjects->swap(objects);
     }
     FItems.swap(items);
-    ++FChangeCount;
+    Changed();
 }
 
 int TStringList::IndexOfValueName(std::string_view Name) const

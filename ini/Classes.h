@@ -64,7 +64,7 @@ public:
             || (!S.empty() && FBuffer != Buffer))
             return AddSharedSlow(S, Buffer);
         FItems.push_back({S.empty() ? nullptr : S.data(), static_cast<uint32_t>(S.size()), 0});
-        ++FChangeCount;
+        Changed();
         return Count() - 1;
     }
     // Insert before position Index (0 to Count).
@@ -97,6 +97,13 @@ public:
     void Reserve(int Capacity);
     void ShrinkToFit();
 
+    // A reader that keeps what it found in lists (the INI store's read
+    // cache) watches them: every change of a watched list, of its strings,
+    // their order or its objects, and its destruction also step Counter,
+    // which the reader shares among every list it watches. nullptr: not
+    // watched.
+    void Watch(std::shared_ptr<uint64_t> Counter) noexcept { FWatch = std::move(Counter); }
+
 protected:
     // Counts every change of the strings or their order (not of the objects);
     // derived lists use it to tell whether an index they built is still valid.
@@ -104,6 +111,13 @@ protected:
 
     // Removes every entry i with Marked[i] set, keeping the others' order.
     void DeleteMarked(const std::vector<bool>& Marked);
+
+    void Changed() noexcept
+    {
+        ++FChangeCount;
+        if (FWatch)
+            ++*FWatch;
+    }
 
     void CheckIndex(int Index) const
     {
@@ -137,6 +151,7 @@ private:
     TTextBuffer FBuffer;               // the buffer shared first (most lists share one)
     std::unique_ptr<std::vector<TTextBuffer>> FBuffers; // any further ones
     uint64_t FChangeCount = 0;
+    std::shared_ptr<uint64_t> FWatch;
 };
 
 // The list type the store's Read* operations fill.

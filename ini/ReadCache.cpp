@@ -23,14 +23,18 @@ namespace {
 
 constexpr size_t MaxSections = size_t{1} << 24; // fits SecLen
 constexpr size_t MaxKeptLine = 255;             // fits SecLen
+constexpr size_t MaxKey = 255;                  // fits TagKey
 
-uint32_t Tag(uint32_t SectionHash, uint32_t KeyHash) noexcept
+// Hash of section and key in the upper 24 bits (never 0), Key's length in the
+// lower 8: one comparison tells a slot of another key from a candidate.
+uint32_t TagKey(uint32_t SectionHash, uint32_t KeyHash, size_t KeyLen) noexcept
 {
     uint64_t x = (static_cast<uint64_t>(SectionHash) << 32 | KeyHash) * 0x9E3779B97F4A7C15ull;
     x ^= x >> 29;
     x *= 0xBF58476D1CE4E5B9ull;
-    const uint32_t t = static_cast<uint32_t>(x >> 32);
-    return t ? t : 1;
+    uint32_t t = static_cast<uint32_t>(x >> 40);
+    t = t ? t : 1;
+    return t << 8 | static_cast<uint32_t>(KeyLen);
 }
 
 size_t Threshold(const TSectionList& Sections) noexcept
@@ -99,6 +103,9 @@ void TReadCache::Build(TSectionList& Sections)
     // same whichever section the search starts from.
     if (n == 0 || n >= MaxSections || !Sections.NamesUnique())
         return;
+    if (!FWatch)
+        FWatch = std::make_shared<uint64_t>(0);
+    Sections.Watch(FWatch); // its objects: which lines each section has
     FSections.resize(n);
     FNameStart.reserve(n + 1);
     size_t total = 0;
@@ -107,8 +114,10 @@ void TReadCache::Build(TSectionList& Sections)
         FNames += Sections.StringView(static_cast<int>(sec));
         if (FNames.size() > UINT32_MAX)
             throw std::bad_alloc(); // no table for names this long
-        const TStringList* lines = Sections.GetSectionItems(static_cast<int>(sec));
+        TStringList* lines = Sections.GetSectionItems(static_cast<int>(sec));
         FSections[sec] = {lines, lines ? lines->Stamp() : 0};
+        if (lines)
+            lines->Watch(FWatch);
         total += lines ? static_cast<size_t>(lines->Count()) : 0;
     }
     FNameStart.push_back(static_cast<uint32_t>(FNames.size()));
@@ -121,9 +130,8 @@ void TReadCache::Build(TSectionList& Sections)
     // the next ones' fetched ahead.
     struct TItem {
         const char* Line;
-        uint32_t Tag;
+        uint32_t TagKey;
         uint32_t SecLen;
-        uint32_t KeyLen;
     };
     std::vector<TItem> items;
     items.reserve(total);
@@ -135,12 +143,13 @@ void TReadCache::Build(TSectionList& Sections)
         for (int i = 0, m = lines->Count(); i < m; ++i) {
             const std::string_view line = lines->StringView(i);
             std::string_view key;
-            if (!KeyOf(line, key))
+            // A key too long for the table is never looked up in it, nor
+            // any other line of that key (the same length).
+            if (!KeyOf(line, key) || key.size() > MaxKey)
                 continue;
             const bool kept = line.size() <= MaxKeptLine;
-            items.push_back({kept ? line.data() : nullptr, Tag(sectionHash, FoldHash(key)),
-                             static_cast<uint32_t>(sec << 8 | (kept ? line.size() : 0)),
-                             static_cast<uint32_t>(key.size())});
+            items.push_back({kept ? line.data() : nullptr, TagKey(sectionHash, FoldHash(key), key.size()),
+                             static_cast<uint32_t>(sec << 8 | (kept ? line.size() : 0))});
         }
     }
 
@@ -154,15 +163,15 @@ void TReadCache::Build(TSectionList& Sections)
     constexpr size_t Ahead = 8;
     for (size_t j = 0; j < items.size(); ++j) {
         if (j + Ahead < items.size())
-            __builtin_prefetch(&FSlots[items[j + Ahead].Tag & FMask], 1);
+            __builtin_prefetch(&FSlots[(items[j + Ahead].TagKey >> 8) & FMask], 1);
         const TItem& item = items[j];
-        for (size_t i = item.Tag & FMask;; i = (i + 1) & FMask) {
+        for (size_t i = (item.TagKey >> 8) & FMask;; i = (i + 1) & FMask) {
             TSlot& s = FSlots[i];
-            if (s.Tag == 0) {
-                s = {item.Line, item.Tag, item.SecLen};
+            if (s.TagKey == 0) {
+                s = {item.Line, item.TagKey, item.SecLen};
                 break;
             }
-            if (s.Tag != item.Tag || (s.SecLen >> 8) != (item.SecLen >> 8))
+            if (s.TagKey != item.TagKey || (s.SecLen >> 8) != (item.SecLen >> 8))
                 continue;
             // The same tag in the same section: the same key, unless a line
             // not kept hides which (then the key keeps the slot it has, and
@@ -171,55 +180,64 @@ void TReadCache::Build(TSectionList& Sections)
                 break;
             std::string_view held;
             KeyOf(std::string_view(s.Line, s.SecLen & 0xFF), held);
-            if (SameText(held, std::string_view(item.Line, item.KeyLen)))
+            if (SameText(held, std::string_view(item.Line, item.TagKey & 0xFF)))
                 break; // a later line of a key held already
         }
     }
     FSectionsStamp = Sections.Stamp();
+    FWatchedAtBuild = *FWatch;
     FBuilt = true;
 }
 
-bool TReadCache::NameIs(const TSectionList& Sections, int Index, std::string_view Section) const noexcept
-{
-    if (FBuilt && Sections.Stamp() == FSectionsStamp) {
-        const size_t i = static_cast<size_t>(Index);
-        return SameText(std::string_view(FNames.data() + FNameStart[i], FNameStart[i + 1] - FNameStart[i]), Section);
-    }
-    return SameText(Sections.StringView(Index), Section);
-}
-
-bool TReadCache::Find(TSectionList& Sections, std::string_view Section, uint32_t SectionHash, std::string_view Key,
+bool TReadCache::Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
                       int& SectionIndex, std::string_view& Line) noexcept
 {
-    if (!Usable(Sections))
-        return false;
-    const uint32_t tag = Tag(SectionHash, FoldHash(Key));
-    for (size_t i = tag & FMask;; i = (i + 1) & FMask) {
-        const TSlot& s = FSlots[i];
-        if (s.Tag == 0)
-            return false; // not known here: the ordinary search decides
-        if (s.Tag != tag)
-            continue;
-        // The line and the section's list are fetched side by side; the
-        // line is read only once its list is known unchanged.
-        if (s.Line)
-            __builtin_prefetch(s.Line);
-        const size_t sec = s.SecLen >> 8;
-        const TSection& known = FSections[sec];
-        __builtin_prefetch(known.Lines);
-        const std::string_view name(FNames.data() + FNameStart[sec], FNameStart[sec + 1] - FNameStart[sec]);
-        if (Sections.Objects(static_cast<int>(sec)) != known.Lines || known.Lines->Stamp() != known.Stamp) {
-            if (++FMisses >= Threshold(Sections))
-                FBuilt = false; // built again at the next read that misses
+    // Only outside a run in one section; the name of section Start comes
+    // from the table's own copy while the section list is the one it was
+    // built from (no fetch from the text).
+    if (FBuilt && Sections.Stamp() == FSectionsStamp) {
+        if (NameIs(static_cast<size_t>(Start), Section))
             return false;
+    } else if (SameText(Sections.StringView(Start), Section) || !Usable(Sections)) {
+        return false;
+    }
+    const bool checked = *FWatch != FWatchedAtBuild;
+    const size_t k = Key.size();
+    if (k > MaxKey)
+        return false;
+    const uint32_t want = TagKey(TSectionList::NameHash(Section), FoldHash(Key), k);
+    for (size_t i = (want >> 8) & FMask;; i = (i + 1) & FMask) {
+        const TSlot& s = FSlots[i];
+        if (s.TagKey == 0)
+            return false; // not known here: the ordinary search decides
+        if (s.TagKey != want)
+            continue;
+        // The line's first and last bytes are fetched at once (a line often
+        // spans two cache lines), while the section's name is compared.
+        const size_t len = s.SecLen & 0xFF;
+        if (s.Line) {
+            __builtin_prefetch(s.Line);
+            __builtin_prefetch(s.Line + len - 1);
         }
-        if (!SameText(name, Section))
+        const size_t sec = s.SecLen >> 8;
+        if (checked) {
+            // A list changed since the build: this section's lines must be
+            // the ones the slot was taken from.
+            const TSection& known = FSections[sec];
+            if (Sections.Objects(static_cast<int>(sec)) != known.Lines || known.Lines->Stamp() != known.Stamp) {
+                if (++FMisses >= Threshold(Sections))
+                    FBuilt = false; // built again at the next read that misses
+                return false;
+            }
+        }
+        if (!NameIs(sec, Section))
             continue;
         if (!s.Line)
             return false;
-        const std::string_view line(s.Line, s.SecLen & 0xFF);
-        const size_t k = Key.size();
-        if (line.size() <= k || line[k] != '=' || !SameText(line.substr(0, k), Key))
+        // The slot's key is as long as Key and holds no "=": the line
+        // begins with Key + "=" when the texts are equal.
+        const std::string_view line(s.Line, len);
+        if (!SameText(line.substr(0, k), Key))
             continue;
         if (!SameBytes(line.data(), Key.data(), k))
             return false; // the key's first line holds it in another letter case

@@ -21,18 +21,15 @@
 
 class TReadCache {
 public:
-    // The first line of section Section (cut as the store cuts it, hashed
-    // with TSectionList::NameHash into SectionHash) whose key equals Key
-    // ignoring case, when that line begins with Key + "=" exactly: true, the
-    // section's position and the line. Key holds no "=". false: ask the
-    // ordinary search (the cache may build itself meanwhile).
-    bool Find(TSectionList& Sections, std::string_view Section, uint32_t SectionHash, std::string_view Key,
+    // What a ReadString of Key in Section (cut as the store cuts it) finds
+    // when its search starts at section Start (a valid position): true, the
+    // section's position and the first line whose key equals Key ignoring
+    // case, when that line begins with Key + "=" exactly. false: ask the
+    // ordinary search, always when section Start is named Section (a run of
+    // reads in one section, which that search serves at once); the cache may
+    // build itself meanwhile.
+    bool Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
               int& SectionIndex, std::string_view& Line) noexcept;
-
-    // Whether section Index is named Section (ignoring case), from the
-    // cache's own copy of the names while it knows Sections unchanged (no
-    // fetch from the text), else from Sections.
-    bool NameIs(const TSectionList& Sections, int Index, std::string_view Section) const noexcept;
 
     // Frees the table.
     void Clear() noexcept;
@@ -40,7 +37,7 @@ public:
 private:
     struct TSlot {
         const char* Line; // nullptr: a key's first line that is not kept (too long)
-        uint32_t Tag;     // hash of section and key; 0: empty slot
+        uint32_t TagKey;  // hash of section and key << 8 | key length; 0: empty slot
         uint32_t SecLen;  // section position << 8 | line length
     };
     struct TSection {
@@ -48,8 +45,14 @@ private:
         uint64_t Stamp; // the lines' change count when built
     };
 
+    // Whether the table answers for Sections (built now if it is time).
     bool Usable(TSectionList& Sections) noexcept;
     void Build(TSectionList& Sections);
+    bool NameIs(size_t Index, std::string_view Section) const noexcept
+    {
+        return SameText(std::string_view(FNames.data() + FNameStart[Index], FNameStart[Index + 1] - FNameStart[Index]),
+                        Section);
+    }
 
     struct TUnmap {
         size_t Bytes;
@@ -63,6 +66,11 @@ private:
     std::string FNames;
     std::vector<uint32_t> FNameStart;
     uint64_t FSectionsStamp = 0;
+    // Stepped by every change of the lists the table was built from (they
+    // watch it); while it holds FWatchedAtBuild, no answer needs a check of
+    // its section's lines, which would cost a fetch from memory of its own.
+    std::shared_ptr<uint64_t> FWatch;
+    uint64_t FWatchedAtBuild = 0;
     bool FBuilt = false;
     size_t FMisses = 0; // lookups left to the ordinary search since the build
 };

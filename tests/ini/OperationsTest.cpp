@@ -532,6 +532,82 @@ TEST(BigIniOps, ReadsAcrossSectionsFollowEveryChange)
     EXPECT_EQ(ini.PrevSectionIndex(), 19);
 }
 
+// Each kind of change, made while the table of every section's keys is
+// current (built from a store nothing changed since), shows in the very next
+// read across sections.
+struct AcrossChange {
+    const char* name;
+    std::function<void(TProbeIniFile&, const std::string& Path)> change;
+    const char* section;
+    const char* key;
+    std::string expected;
+};
+
+const AcrossChange kAcrossChanges[] = {
+    {"WriteReplaces", [](TProbeIniFile& f, const std::string&) { f.WriteString("S3", "k1", "new"); }, "S3", "k1",
+     "new"},
+    {"DeleteKey", [](TProbeIniFile& f, const std::string&) { f.DeleteKey("S3", "k1"); }, "S3", "k1", "d"},
+    {"EraseSection", [](TProbeIniFile& f, const std::string&) { f.EraseSection("S3"); }, "S3", "k1", "d"},
+    {"LineSetDirectly",
+     [](TProbeIniFile& f, const std::string&) { f.SectionNames()->GetSectionItems(3)->SetStrings(1, "k1=direct"); },
+     "S3", "k1", "direct"},
+    {"LineInsertedDirectly",
+     [](TProbeIniFile& f, const std::string&) { f.SectionNames()->GetSectionItems(3)->Insert(0, "K1=first"); }, "S3",
+     "k1", "first"},
+    {"LineDeletedDirectly",
+     [](TProbeIniFile& f, const std::string&) { f.SectionNames()->GetSectionItems(3)->Delete(1); }, "S3", "k1", "d"},
+    {"SectionGivenOtherLines",
+     [](TProbeIniFile& f, const std::string&) {
+         // The old list stays alive and unchanged until the test ends.
+         static std::unique_ptr<TStringList> old;
+         old.reset(f.SectionNames()->GetSectionItems(3));
+         auto* other = new TStringList; // the store's from here on
+         other->Add("k1=other");
+         f.SectionNames()->SetObjects(3, other);
+     },
+     "S3", "k1", "other"},
+    {"SectionRenamed", [](TProbeIniFile& f, const std::string&) { f.SectionNames()->SetStrings(3, "T3"); }, "T3", "k1",
+     "v3_1"},
+    {"FileAppended",
+     [](TProbeIniFile& f, const std::string& Path) {
+         initest::WriteFile(Path + ".more", "[More]\r\nk1=more\r\n");
+         f.AppendFromFile(Path + ".more");
+     },
+     "More", "k1", "more"},
+};
+
+void PrintTo(const AcrossChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AcrossChangeTest : public ::testing::TestWithParam<AcrossChange> {};
+
+TEST_P(AcrossChangeTest, ShowsInTheNextRead)
+{
+    constexpr int Sections = 40, Keys = 20;
+    std::string text;
+    for (int s = 0; s < Sections; ++s) {
+        text += "[S" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < Keys; ++k)
+            text += "k" + std::to_string(k) + "=v" + std::to_string(s) + "_" + std::to_string(k) + "\r\n";
+    }
+    Loaded loaded(text);
+    TProbeIniFile& ini = *loaded.ini;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < Keys; ++k)
+            for (int s = 0; s < Sections; ++s)
+                ASSERT_EQ(ini.ReadString("S" + std::to_string(s), "k" + std::to_string(k), "d"),
+                          "v" + std::to_string(s) + "_" + std::to_string(k));
+    const AcrossChange& c = GetParam();
+    c.change(ini, loaded.path);
+    ini.ReadString("S20", "k0", "");
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "d"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIniOps, AcrossChangeTest, ::testing::ValuesIn(kAcrossChanges),
+                         [](const ::testing::TestParamInfo<AcrossChange>& i) { return std::string(i.param.name); });
+
 // The typed operations reach the string operations through the virtual table,
 // so a store that overrides them is seen by its own callers.
 class TUpperIniFile : public TBiggerIniFile {
