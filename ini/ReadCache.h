@@ -22,14 +22,15 @@
 class TReadCache {
 public:
     // What a ReadString of Key in Section (cut as the store cuts it) finds
-    // when its search starts at section Start (a valid position): true, the
+    // when its search starts at section Start (a valid position). Line: the
     // section's position and the first line whose key equals Key ignoring
-    // case, when that line begins with Key + "=" exactly. false: ask the
-    // ordinary search, always when section Start is named Section (a run of
-    // reads in one section, which that search serves at once); the cache may
-    // build itself meanwhile.
-    bool Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
-              int& SectionIndex, std::string_view& Line) noexcept;
+    // case, when that line begins with Key + "=" exactly. InRun: section
+    // Start is named Section (a run of reads in one section: the search
+    // finds it there at once, and its key index serves). Ask: the ordinary
+    // search decides; the cache may build itself meanwhile.
+    enum class TAnswer { Line, InRun, Ask };
+    TAnswer Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
+                 int& SectionIndex, std::string_view& Line) noexcept;
 
     // Frees the table.
     void Clear() noexcept;
