@@ -122,17 +122,23 @@ namespace {
 
 // The whole text of Source through Scanner: a big text used in place in
 // spans on several threads, or in one go; a big text being read in spans on
-// several threads; any other text being read chunk by chunk.
+// several threads; any other text being read chunk by chunk. Text scanned
+// in spans has its sections counted before they are added, so the name
+// index is made for that many; text scanned in one go adds its sections as
+// it goes, and room for a section per KiB up front spares most of the
+// index's growth.
 void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 {
     IniLoad::TSink main;
     if (Source.Mapped() && IniLoad::WorthSpans(Source.Length())) {
         main.current = IniLoad::ScanInSpans(Scanner, Source.Data(), Source.Length());
     } else if (Source.Mapped()) {
+        Scanner.Sections().KeepIndex(Source.Size() / 1024);
         char* lineStart = Source.Data();
         char* scanPos = Source.Data();
         Scanner.Scan(main, lineStart, scanPos, Source.Data() + Source.Length(), true);
     } else if (!Source.ReadInSpans(Scanner, main.current)) {
+        Scanner.Sections().KeepIndex(Source.Size() / 1024);
         Source.ReadAll([&](char*& lineStart, char*& scanPos, char* end, bool atEof) {
             return Scanner.Scan(main, lineStart, scanPos, end, atEof);
         });
@@ -160,9 +166,6 @@ void TBigIniFile::LoadFile(const std::string& aName)
     if (!source.Open(aName))
         return; // no such file: nothing to add
     source.MapOrAllocate();
-    // Room for a section per KiB up front spares most of the index's growth
-    // (a few per cent of the file's size at most).
-    FSectionList->KeepIndex(source.Size() / 1024);
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,
                                     FFlagTrimRight, FFlagFilterOutInvalid};
     // With a callback, the callback decides about duplicates afterwards.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -37,6 +38,7 @@ struct Region {
 constexpr int MaxRegions = 64;
 Region Regions[MaxRegions];
 std::atomic<int> LeasedNow{0};
+std::atomic<TPopulateHook> PopulateHook{nullptr};
 
 struct sigaction PreviousAction {};
 std::once_flag InstallOnce;
@@ -97,10 +99,8 @@ void OnBreak(int Sig, siginfo_t* Info, void* Context)
         PassOn(Sig, Info, Context);
 }
 
-// Whether every page of the file is in the page cache. A page that must
-// still come from the disk could fail there, and a mapping reports that as
-// a fault instead of an error: such a file is read instead.
-bool Resident(void* Addr, size_t Size)
+// Whether every page of the file is in the page cache.
+bool IsResident(void* Addr, size_t Size)
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> in((Size + static_cast<size_t>(page) - 1) / static_cast<size_t>(page));
@@ -155,8 +155,12 @@ void Release(Region& R) noexcept
 
 } // namespace
 
-Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data)
+Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident)
 {
+#ifndef MADV_POPULATE_READ
+    AllowCold = false; // nothing could read its pages in with errors told
+#endif
+    Resident = false;
     if (Size == 0 || !InstallHandler())
         return {};
     Region* region = nullptr;
@@ -204,9 +208,12 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data)
     // Mapped read-only, then opened for writing: a page written later (the
     // load flags shorten lines in place) becomes our own then, alone.
     void* addr = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (addr != MAP_FAILED && (::mprotect(addr, Size, PROT_READ | PROT_WRITE) != 0 || !Resident(addr, Size))) {
-        ::munmap(addr, Size);
-        addr = MAP_FAILED;
+    if (addr != MAP_FAILED) {
+        Resident = IsResident(addr, Size);
+        if (::mprotect(addr, Size, PROT_READ | PROT_WRITE) != 0 || (!Resident && !AllowCold)) {
+            ::munmap(addr, Size);
+            addr = MAP_FAILED;
+        }
     }
     if (addr == MAP_FAILED) {
         Release(r);
@@ -225,6 +232,32 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data)
     Data = r.Addr;
     // Should the buffer's bookkeeping not fit in memory, the deleter runs.
     return Classes::TTextBuffer(r.Addr, [owner](const char*) { Release(*owner); });
+}
+
+void SetPopulateHook(TPopulateHook Hook) noexcept
+{
+    PopulateHook = Hook;
+}
+
+bool Populate(char* At, size_t Length) noexcept
+{
+    if (const TPopulateHook hook = PopulateHook.load(); hook && !hook(At, Length))
+        return false;
+#ifdef MADV_POPULATE_READ
+    // Read faults, taken by the kernel: a page that cannot be read comes back
+    // as EFAULT (or EHWPOISON), a kernel without it gives EINVAL.
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(At) & ~(page - 1);
+    const size_t length = reinterpret_cast<uintptr_t>(At) + Length - from;
+    while (::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_READ) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+#else
+    (void)At;
+    (void)Length;
+    return false;
+#endif
 }
 
 int LeasedCount() noexcept

@@ -25,7 +25,24 @@ namespace LeasedMap {
 // file cannot be held this way (no lease: not the file's owner, a file
 // system without leases, the file open for writing somewhere; a changed
 // size; too many mappings held): the caller then reads the file.
-Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data);
+// Resident tells whether every page was in the page cache. A page still on
+// the disk could fail to be read under the mapping, a fault instead of an
+// error: with AllowCold clear such a file is not mapped (an empty buffer);
+// with it set, it is, and the caller must Populate each range before
+// reading there.
+Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident);
+
+// Reads the pages of [At, At + Length) of a mapping that Map made into the
+// page cache and maps them, so that reading there cannot fault any more.
+// false: a page could not be read (an I/O error), or this system cannot
+// populate a mapping; nothing in that range may then be read.
+bool Populate(char* At, size_t Length) noexcept;
+
+// For tests: Hook runs before each Populate with its range (on the thread
+// that populates), and false makes that Populate fail as an I/O error does.
+// nullptr: none.
+using TPopulateHook = bool (*)(char* At, size_t Length);
+void SetPopulateHook(TPopulateHook Hook) noexcept;
 
 // Mappings currently held under a lease (not yet copied, not freed).
 int LeasedCount() noexcept;

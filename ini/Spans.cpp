@@ -38,7 +38,16 @@ constexpr size_t MaxSpans = TOVRA_INI_MAX_SPANS;
 // page faults of all other threads: eight parsing threads spent half their
 // time so. Asking for the room a span's lists will need in steps just below
 // the size it serves by mmap, and handing it back, leaves the heap grown.
-void PregrowThreadHeap(size_t Bytes) noexcept
+// Each block handed back next to the heap's top shrank it again (madvise,
+// which stops every other thread of the process to flush its TLB), so they
+// go back in order, coalescing, all but the last: that one, kept until the
+// thread's work is done, keeps the room free below it.
+struct TFreeBlock {
+    void operator()(void* P) const noexcept { std::free(P); }
+};
+using TKeptBlock = std::unique_ptr<void, TFreeBlock>;
+
+TKeptBlock PregrowThreadHeap(size_t Bytes) noexcept
 {
     constexpr size_t Step = 120 * 1024;
     constexpr size_t MaxBlocks = 512;
@@ -50,8 +59,11 @@ void PregrowThreadHeap(size_t Bytes) noexcept
             break;
         ++n;
     }
-    while (n > 0)
-        std::free(blocks[--n]);
+    if (n == 0)
+        return nullptr;
+    for (size_t i = 0; i + 1 < n; ++i)
+        std::free(blocks[i]);
+    return TKeptBlock(blocks[n - 1]);
 }
 
 // Spans start positions, cut just after a line end near each equal share,
@@ -77,8 +89,9 @@ void ScanSpan(TLineScanner& Scanner, const std::vector<char*>& Cut, TSink& Sink,
     Sink.collect = true;
     Sink.current = &Sink.prefix;
     try {
+        TKeptBlock room;
         if (I > 0)
-            PregrowThreadHeap(static_cast<size_t>(Cut[I + 1] - Cut[I]) / 2);
+            room = PregrowThreadHeap(static_cast<size_t>(Cut[I + 1] - Cut[I]) / 2);
         char* lineStart = Cut[I];
         char* scanPos = Cut[I];
         Sink.stopped = Scanner.Scan(Sink, lineStart, scanPos, Cut[I + 1], true);
@@ -240,8 +253,9 @@ bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TR
     std::vector<std::exception_ptr> errors(threads);
     RunInParallel(threads, [&](size_t t) {
         try {
+            TKeptBlock room;
             if (t > 0)
-                PregrowThreadHeap(Size / threads / 2);
+                room = PregrowThreadHeap(Size / threads / 2);
             for (size_t k = 0; k < threads; ++k) {
                 TStretch& stretch = stretches[(t + k) % threads];
                 for (size_t i; !failed.load(std::memory_order_relaxed)
@@ -260,6 +274,10 @@ bool ReadAndScanInSpans(TLineScanner& Scanner, char* Data, size_t Size, const TR
     if (failed)
         return false;
 
+    size_t found = count; // a header across each bound at most
+    for (size_t i = 0; i < count; ++i)
+        found += spans[i].Sink.found.size();
+    Scanner.Sections().KeepIndex(found);
     TStringList* into = nullptr; // the section the next lines belong to
     char* pending = nullptr;     // the line waiting for its end
     for (size_t i = 0; i < count; ++i) {
@@ -321,6 +339,10 @@ TStringList* ScanInSpans(TLineScanner& Scanner, char* Data, size_t Size)
     const std::vector<char*> cut = CutSpans(Data, Size, spans);
     std::unique_ptr<TSink[]> sinks(new TSink[spans]);
     ScanAllSpans(Scanner, cut, sinks.get(), spans);
+    size_t found = 0;
+    for (size_t i = 0; i < spans; ++i)
+        found += sinks[i].found.size();
+    Scanner.Sections().KeepIndex(found);
     return MergeSpans(Scanner, sinks.get(), spans);
 }
 

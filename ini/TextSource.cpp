@@ -87,51 +87,120 @@ bool TTextSource::Open(const std::string& Name)
     return true;
 }
 
+// A big file not wholly in the page cache is mapped too where a lease can be
+// had, and read in through the mapping by ReadInSpans: its pages then come
+// into the page cache, which a read from the disk fills anyway, instead of
+// into fresh memory of the store's own as well.
 void TTextSource::MapOrAllocate()
 {
-    FMapped = FSize >= MapMinSize && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData));
-    if (FMapped) {
+    bool resident = false;
+    FMapped = FSize >= MapMinSize
+              && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, WorthSpans(FSize), resident));
+    if (FMapped && resident) {
         FLength = FSize;
         return;
     }
-    FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
     FLength = 0;
+    FReadInPlace = FMapped;
+    FMapped = false;
+    if (!FReadInPlace)
+        FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
 }
 
-// The fresh pages of the buffer are faulted in and zeroed by the kernel as
-// the read copies into them, which took most of a single reader's time; read
-// on several threads at once, they are filled side by side.
+namespace {
+
+// Descriptors of their own for the reading threads but the first, opened
+// anew on the file, so that the kernel reads ahead for each one's stretch
+// (through one shared descriptor it took them for random reads); where none
+// can be had, the shared one.
+class TThreadFiles {
+public:
+    TThreadFiles(int Fd, size_t Threads) : FFd(Fd), FOwn(Threads)
+    {
+        for (size_t t = 1; t < Threads; ++t)
+            FOwn[t].Fd = ::open(("/proc/self/fd/" + std::to_string(Fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    int For(size_t Thread) const noexcept
+    {
+        return Thread < FOwn.size() && FOwn[Thread].Fd >= 0 ? FOwn[Thread].Fd : FFd;
+    }
+
+private:
+    int FFd;
+    std::vector<TUniqueFd> FOwn;
+};
+
+// Reads Length bytes at Offset of the file open on Fd into At; false on an
+// error or an early end of the file.
+bool ReadWhole(int Fd, char* At, size_t Length, off_t Offset) noexcept
+{
+    while (Length > 0) {
+        const ssize_t got = ::pread(Fd, At, Length, Offset);
+        if (got > 0) {
+            At += got;
+            Offset += got;
+            Length -= static_cast<size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
 {
+    if (FReadInPlace) {
+        FReadInPlace = false;
+        if (ReadInPlaceInSpans(Scanner, Last))
+            return true;
+        // An I/O error, or a system that cannot populate a mapping: the
+        // file is read into memory of the store's own, where a read error
+        // is told as such.
+        FBuffer = NewTextBuffer(FSize, FData);
+    }
     if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
         return false;
-    const size_t size = FSize;
-    const int fd = FFile.Fd;
+    // The fresh pages of the buffer are faulted in and zeroed by the kernel
+    // as the read copies into them, which took most of a single reader's
+    // time; read on several threads at once, they are filled side by side.
     char* const data = FData;
-    // Each thread reads through a descriptor of its own, opened anew on the
-    // same file, so that the kernel reads ahead for each one's stretch
-    // (through one shared descriptor it took them for random reads).
-    const size_t threads = SpanCount(size);
-    std::vector<TUniqueFd> own(threads);
-    for (size_t t = 1; t < threads; ++t)
-        own[t].Fd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    const TThreadFiles files(FFile.Fd, SpanCount(FSize));
     auto readAt = [&](size_t Thread, char* At, size_t Length) {
-        const int from = Thread < threads && own[Thread].Fd >= 0 ? own[Thread].Fd : fd;
-        while (Length > 0) {
-            const ssize_t got = ::pread(from, At, Length, static_cast<off_t>(At - data));
-            if (got > 0) {
-                At += got;
-                Length -= static_cast<size_t>(got);
-            } else if (got == 0 || errno != EINTR) {
-                return false; // an error, or the file ends early
-            }
-        }
-        return true;
+        return ReadWhole(files.For(Thread), At, Length, static_cast<off_t>(At - data));
     };
     // pread moves no file position: should this fail, ReadAll starts at 0.
-    if (!ReadAndScanInSpans(Scanner, data, size, readAt, Last))
+    if (!ReadAndScanInSpans(Scanner, data, FSize, readAt, Last))
         return false;
-    FLength = size;
+    FLength = FSize;
+    return true;
+}
+
+// Each piece is read through a small buffer first, which brings it into the
+// page cache with the kernel reading ahead for the thread's stretch as it
+// does for any reader (faulting a mapping in reads ahead much less), then
+// mapped by Populate, which tells a page that cannot be read as an error
+// instead of a fault. Only Populate decides: once another program wanted to
+// write the file, the mapping holds the copy made before it could, and
+// reading the file may then end early.
+bool TTextSource::ReadInPlaceInSpans(TLineScanner& Scanner, TStringList*& Last)
+{
+    char* const data = FData;
+    const TThreadFiles files(FFile.Fd, SpanCount(FSize));
+    auto readAt = [&](size_t Thread, char* At, size_t Length) {
+        constexpr size_t Step = 64 * 1024;
+        char through[Step];
+        const int fd = files.For(Thread);
+        for (size_t done = 0; done < Length; done += Step)
+            if (!ReadWhole(fd, through, std::min(Step, Length - done), static_cast<off_t>(At - data + done)))
+                break;
+        return LeasedMap::Populate(At, Length);
+    };
+    if (!ReadAndScanInSpans(Scanner, data, FSize, readAt, Last))
+        return false;
+    FMapped = true;
+    FLength = FSize;
     return true;
 }
 

@@ -1,8 +1,9 @@
 // Loading, step by step: the text source. A file's text comes into one buffer
-// the store keeps (its lines stay there as views): a big file wholly in the
-// page cache is used in place under a lease (LeasedMap.h); any other big
-// file is read in spans on several threads, and a small one chunk by chunk,
-// each chunk scanned while it is still in the processor's cache.
+// the store keeps (its lines stay there as views): a big file is used in
+// place under a lease where one can be had (LeasedMap.h), its pages read in
+// first on several threads where they are not in the page cache; any other
+// big file is read in spans on several threads, and a small one chunk by
+// chunk, each chunk scanned while it is still in the processor's cache.
 #pragma once
 
 #include "Classes.h"
@@ -29,8 +30,9 @@ public:
     size_t Size() const noexcept { return FSize; }
 
     // Uses the file in place where it is big enough and a lease can be had
-    // (Mapped(): Data() and Length() hold the whole text), else makes the
-    // buffer that ReadAll fills.
+    // (Mapped(): Data() and Length() hold the whole text; a big file not
+    // wholly in the page cache is read in through the mapping by
+    // ReadInSpans), else makes the buffer that ReadAll fills.
     void MapOrAllocate();
     bool Mapped() const noexcept { return FMapped; }
     char* Data() const noexcept { return FData; }
@@ -38,10 +40,12 @@ public:
     // The buffer the text lies in.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
 
-    // A big file that was not mapped is read in spans on several threads at
-    // once, up to its size when opened, each span scanned as it comes
-    // (Spans.h); Last is the section the text ends in. false (a small file,
-    // a read error, a file cut short meanwhile): nothing was added, and
+    // A big file that was not mapped whole is read in spans on several
+    // threads at once, up to its size when opened, each span scanned as it
+    // comes (Spans.h); Last is the section the text ends in. A file mapped
+    // but not in the page cache is read in through its mapping so, and into
+    // a buffer of the store's own should that fail. false (a small file, a
+    // read error, a file cut short meanwhile): nothing was added, and
     // ReadAll reads the file instead, from its start.
     bool ReadInSpans(TLineScanner& Scanner, TStringList*& Last);
 
@@ -57,9 +61,12 @@ public:
     void Close();
 
 private:
+    bool ReadInPlaceInSpans(TLineScanner& Scanner, TStringList*& Last);
+
     TUniqueFd FFile;
     size_t FSize = 0;
     bool FMapped = false;
+    bool FReadInPlace = false; // mapped, its pages still to be read in
     Classes::TTextBuffer FBuffer;
     char* FData = nullptr;
     size_t FLength = 0;

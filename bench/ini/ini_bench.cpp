@@ -317,8 +317,15 @@ std::string childLoad(const std::string& lib, const std::string& file, const Ini
     std::optional<WriterHoldingFile> writer;
     double resident = NAN;
     if (condition == "cold") {
-        dropFromCache(file);
-        resident = residentShare(file);
+        // A process that mapped the file and ended a moment ago can keep
+        // its pages from being dropped for a while: try again until they go.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            dropFromCache(file);
+            resident = residentShare(file);
+            if (resident == 0)
+                break;
+            ::usleep(20 * 1000);
+        }
     } else if (condition == "held") {
         barePass(file);  // warm, as the bare pass it is compared with
         writer.emplace(file);

@@ -1,14 +1,18 @@
-// Big files are used in place under a lease: what other programs then do to
-// the file must not reach the store.
+// Big files are used in place under a lease, read in through the mapping
+// where they are not in the page cache: what other programs then do to the
+// file must not reach the store.
 #include "IniTestUtil.h"
 #include "LeasedMap.h"
+#include "Spans.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,11 +25,11 @@ using initest::ReadFile;
 using initest::TempDir;
 using initest::WriteFile;
 
-// 6 MiB: 600 sections of 100 keys.
-std::string BigText()
+// 6 MiB: 600 sections of 100 keys (Sections: as many).
+std::string BigText(int Sections = 600)
 {
     std::string text;
-    for (int s = 0; s < 600; ++s) {
+    for (int s = 0; s < Sections; ++s) {
         text += "[S" + std::to_string(s) + "]\r\n";
         for (int k = 0; k < 100; ++k)
             text += "k" + std::to_string(k) + "=" + std::string(90, static_cast<char>('a' + (s + k) % 26)) + "\r\n";
@@ -50,19 +54,95 @@ bool LeasesWork(const TempDir& Dir)
 
 // What another program does: truncates the file and writes a little, in a
 // child process, which the lease holds back until the store has its copy.
-void RewriteInChild(const std::string& path, const std::string& bytes)
+// false: the child failed.
+bool Rewritten(const std::string& path, const std::string& bytes)
 {
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0)
+        return false;
     if (pid == 0) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
         const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         ::_exit(ok && ::close(fd) == 0 ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+void RewriteInChild(const std::string& path, const std::string& bytes)
+{
+    ASSERT_TRUE(Rewritten(path, bytes));
+}
+
+// Share of the file's pages in the page cache, 0 to 1.
+double ResidentShare(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 1;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return 1;
+    std::vector<unsigned char> in((size + 4095) / 4096);
+    size_t n = in.size();
+    if (::mincore(map, size, in.data()) == 0) {
+        n = 0;
+        for (unsigned char c : in)
+            n += c & 1;
+    }
+    ::munmap(map, size);
+    return static_cast<double>(n) / static_cast<double>(in.size());
+}
+
+// Writes the file back and drops it from the page cache, as the disk holds
+// it after a restart. false where the page cache keeps all of it (tmpfs).
+bool DropFromPageCache(const std::string& path)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        const bool done = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        ::close(fd);
+        if (done && ResidentShare(path) < 0.5)
+            return true;
+        ::usleep(50 * 1000);
+    }
+    return false;
+}
+
+// Counts the ranges populated, and makes the one numbered FailAt (from 1;
+// 0: none) fail as an I/O error does; on the one numbered RewriteAt another
+// program rewrites RewritePath first.
+struct PopulateProbe {
+    static inline std::atomic<int> Calls{0};
+    static inline int FailAt = 0;
+    static inline int RewriteAt = 0;
+    static inline std::string RewritePath;
+    static inline std::atomic<bool> RewriteOk{false};
+
+    explicit PopulateProbe(int Fail = 0, int Rewrite = 0, std::string Path = {})
+    {
+        Calls = 0;
+        FailAt = Fail;
+        RewriteAt = Rewrite;
+        RewritePath = std::move(Path);
+        RewriteOk = false;
+        LeasedMap::SetPopulateHook([](char*, size_t) {
+            const int n = ++Calls;
+            if (n == RewriteAt)
+                RewriteOk = Rewritten(RewritePath, "[Other]\r\nx=1\r\n");
+            return n != FailAt;
+        });
+    }
+    ~PopulateProbe() { LeasedMap::SetPopulateHook(nullptr); }
+};
 
 // About 10 MiB of everything a file may hold: sections of every size with
 // repeated names in other cases, CR, LF and CR LF, long lines, comments,
@@ -114,8 +194,10 @@ Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
 
 // A big file is parsed in spans on several threads: in place, cut after line
 // ends; or, held open for writing elsewhere so that it cannot be leased, read
-// in spans of a fixed size, the lines across their bounds taken afterwards.
-// Both must give the same store, wherever the spans are cut.
+// in spans of a fixed size, the lines across their bounds taken afterwards;
+// or, not in the page cache, read in through the mapping in such spans and
+// edited there by the load flags. All must give the same store, wherever
+// the spans are cut.
 TEST(BigIniBigFile, SpansInPlaceAndSpansReadGiveTheSameStore)
 {
     struct Case {
@@ -139,6 +221,12 @@ TEST(BigIniBigFile, SpansInPlaceAndSpansReadGiveTheSameStore)
         const Loaded spans = LoadWith(file, c.flags, c.callback);
         EXPECT_GT(read.all.size(), 1000u);
         EXPECT_TRUE(spans == read);
+        if (DropFromPageCache(file)) {
+            const PopulateProbe probe;
+            const Loaded cold = LoadWith(file, c.flags, c.callback);
+            EXPECT_TRUE(cold == read);
+            EXPECT_GT(PopulateProbe::Calls, 0) << "not read in through the mapping";
+        }
     }
 }
 
@@ -185,19 +273,132 @@ TEST(BigIniBigFile, WritingTheFileFromTheSameProcessWaitsForTheCopy)
     EXPECT_EQ(ReadAllOf(ini), before);
 }
 
+// The store's text is its own copy: neither bytes written over the file nor
+// its truncation by the program holding it open reach it, and a flush
+// writes the text as loaded with the store's own change.
 TEST(BigIniBigFile, FileOpenForWritingElsewhereIsReadInstead)
 {
     TempDir dir;
     const std::string path = dir.File("big.ini");
-    WriteFile(path, BigText());
+    const std::string text = BigText();
+    WriteFile(path, text);
     const int writer = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     TBiggerIniFile ini(path);
     EXPECT_EQ(LeasedMap::LeasedCount(), 0);
     const auto before = ReadAllOf(ini);
+    const std::string other(text.size(), '#');
+    ASSERT_EQ(::pwrite(writer, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    EXPECT_EQ(ReadAllOf(ini), before);
     ASSERT_EQ(::ftruncate(writer, 0), 0);
     ::close(writer);
     EXPECT_EQ(ReadAllOf(ini), before);
+
+    ini.WriteString("S599", "k99", "new");
+    ini.FlushFile();
+    std::string expected = text;
+    expected.replace(expected.rfind("k99=") + 4, 90, "new");
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+// About 9.5 MiB, big enough to be read in spans, and no whole number of
+// pages, so that the mapping's last page runs on past the text.
+TEST(BigIniBigFile, FileNotInThePageCacheIsUsedInPlace)
+{
+    TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
+    const std::string path = dir.File("big.ini");
+    const std::string text = BigText(1000);
+    ASSERT_NE(text.size() % 4096, 0u);
+    if (!IniLoad::WorthSpans(text.size()))
+        GTEST_SKIP() << "one processor: a big file is read in one go";
+    WriteFile(path, text);
+    if (!DropFromPageCache(path))
+        GTEST_SKIP() << "the page cache keeps " << dir.Path;
+    {
+        TBiggerIniFile ini(path);
+        ASSERT_EQ(LeasedMap::LeasedCount(), 1);
+        const auto before = ReadAllOf(ini);
+        EXPECT_EQ(before.size(), 1000u * 102);
+        EXPECT_EQ(ini.ReadString("S999", "k99", "d"), std::string(90, 'a' + (999 + 99) % 26));
+
+        RewriteInChild(path, "[Other]\r\nx=1\r\n");
+        EXPECT_EQ(LeasedMap::LeasedCount(), 0);
+        EXPECT_EQ(ReadAllOf(ini), before);
+
+        ini.WriteString("S0", "k0", "new");
+        ini.FlushFile();
+    }
+    std::string expected = text;
+    expected.replace(expected.find("k0=") + 3, 90, "new");
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+// A range that cannot be read in (an I/O error, or no way to populate a
+// mapping) drops the mapping and its lease: the file is read instead, from
+// its start, and every line is there once.
+TEST(BigIniBigFile, FileThatCannotBeReadInPlaceIsReadInstead)
+{
+    TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
+    const std::string path = dir.File("big.ini");
+    const std::string text = BigText(1000);
+    if (!IniLoad::WorthSpans(text.size()))
+        GTEST_SKIP() << "one processor: a big file is read in one go";
+    WriteFile(path, text);
+    std::vector<std::string> expected;
+    {
+        TBiggerIniFile warm(path);
+        expected = ReadAllOf(warm);
+    }
+    for (const int failAt : {1, 7}) {
+        SCOPED_TRACE(failAt);
+        if (!DropFromPageCache(path))
+            GTEST_SKIP() << "the page cache keeps " << dir.Path;
+        const PopulateProbe probe(failAt);
+        TBiggerIniFile ini(path);
+        EXPECT_GE(PopulateProbe::Calls, failAt);
+        EXPECT_EQ(LeasedMap::LeasedCount(), 0);
+        EXPECT_EQ(ReadAllOf(ini), expected);
+        EXPECT_FALSE(ini.HasChanged());
+    }
+}
+
+// Another program wants to write the file while the store still reads it in:
+// the store copies what it has mapped, reading the rest from the disk, and
+// the other program's bytes never reach it.
+TEST(BigIniBigFile, FileRewrittenWhileItIsReadInPlaceKeepsItsText)
+{
+    TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
+    const std::string path = dir.File("big.ini");
+    const std::string text = BigText(1000);
+    if (!IniLoad::WorthSpans(text.size()))
+        GTEST_SKIP() << "one processor: a big file is read in one go";
+    WriteFile(path, text);
+    std::vector<std::string> expected;
+    {
+        TBiggerIniFile warm(path);
+        expected = ReadAllOf(warm);
+    }
+    if (!DropFromPageCache(path))
+        GTEST_SKIP() << "the page cache keeps " << dir.Path;
+    {
+        const PopulateProbe probe(0, 3, path);
+        TBiggerIniFile ini(path);
+        EXPECT_TRUE(PopulateProbe::RewriteOk);
+        EXPECT_EQ(LeasedMap::LeasedCount(), 0);
+        EXPECT_EQ(ReadFile(path), "[Other]\r\nx=1\r\n");
+        EXPECT_EQ(ReadAllOf(ini), expected);
+        ini.WriteString("S0", "k0", "new");
+        ini.FlushFile();
+    }
+    std::string written = text;
+    written.replace(written.find("k0=") + 3, 90, "new");
+    EXPECT_EQ(ReadFile(path), written);
 }
 
 TEST(BigIniBigFile, FreeingTheStoreGivesTheLeaseBack)
