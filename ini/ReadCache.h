@@ -4,10 +4,12 @@
 //
 // It is a cache of what the ordinary search finds and never the only way to
 // an answer: it is built once reads keep leaving the section found last, and
-// an answer is taken only after checking that the section list and the
-// section's lines are the ones it was built from, unchanged. Anything else
-// (a stale section, a key held in another letter case, a key it does not
-// know) is left to the ordinary search.
+// an answer is taken only while the section list and the section's lines are
+// the ones it was built from, unchanged. The lists it was built from step a
+// counter it shares on every change, so while none changed that costs one
+// comparison; after a change each answer checks its own section's lines.
+// Anything else (a stale section, a key held in another letter case, a key it
+// does not know) is left to the ordinary search.
 #pragma once
 
 #include "BigIni.h"
