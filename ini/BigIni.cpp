@@ -217,20 +217,29 @@ std::string TBigIniFile::ReadString(const std::string& aSection, const std::stri
     // first; what it cannot answer, the search below does, as it finds the
     // same section, line and value.
     const int n = FSectionList->Count();
+    TStringList* lines = nullptr;
     if (n > 0 && !aKey.empty()) {
         const int start = FPrevSectionIndex >= 0 && FPrevSectionIndex < n ? FPrevSectionIndex : 0;
         if (!FReadCache)
             FReadCache = std::make_unique<TReadCache>();
         int found;
         std::string_view line;
-        if (FReadCache->Find(*FSectionList, start, SectionArg(aSection), aKey, found, line)) {
+        switch (FReadCache->Find(*FSectionList, start, SectionArg(aSection), aKey, found, line)) {
+        case TReadCache::TAnswer::Line:
             FPrevSectionIndex = found;
             return ValueOf(line.substr(aKey.size() + 1));
+        case TReadCache::TAnswer::InRun:
+            // What FindItemIndex finds: the section where its search starts.
+            FPrevSectionIndex = start;
+            lines = FSectionList->GetSectionItems(start);
+            break;
+        case TReadCache::TAnswer::Ask:
+            break;
         }
     }
-    TStringList* lines = nullptr;
     // FindItemIndex without its key lookup: both key scans run together.
-    FindItemIndex(aSection, std::string(), false, lines);
+    if (!lines)
+        FindItemIndex(aSection, std::string(), false, lines);
     if (!lines || aKey.empty())
         return Cut255(aDefault);
     int exact, folded;

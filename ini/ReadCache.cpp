@@ -189,27 +189,29 @@ void TReadCache::Build(TSectionList& Sections)
     FBuilt = true;
 }
 
-bool TReadCache::Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
-                      int& SectionIndex, std::string_view& Line) noexcept
+TReadCache::TAnswer TReadCache::Find(TSectionList& Sections, int Start, std::string_view Section,
+                                     std::string_view Key, int& SectionIndex, std::string_view& Line) noexcept
 {
     // Only outside a run in one section; the name of section Start comes
     // from the table's own copy while the section list is the one it was
     // built from (no fetch from the text).
     if (FBuilt && Sections.Stamp() == FSectionsStamp) {
         if (NameIs(static_cast<size_t>(Start), Section))
-            return false;
-    } else if (SameText(Sections.StringView(Start), Section) || !Usable(Sections)) {
-        return false;
+            return TAnswer::InRun;
+    } else if (SameText(Sections.StringView(Start), Section)) {
+        return TAnswer::InRun;
+    } else if (!Usable(Sections)) {
+        return TAnswer::Ask;
     }
     const bool checked = *FWatch != FWatchedAtBuild;
     const size_t k = Key.size();
     if (k > MaxKey)
-        return false;
+        return TAnswer::Ask;
     const uint32_t want = TagKey(TSectionList::NameHash(Section), FoldHash(Key), k);
     for (size_t i = (want >> 8) & FMask;; i = (i + 1) & FMask) {
         const TSlot& s = FSlots[i];
         if (s.TagKey == 0)
-            return false; // not known here: the ordinary search decides
+            return TAnswer::Ask; // not known here: the ordinary search decides
         if (s.TagKey != want)
             continue;
         // The line's first and last bytes are fetched at once (a line often
@@ -227,22 +229,22 @@ bool TReadCache::Find(TSectionList& Sections, int Start, std::string_view Sectio
             if (Sections.Objects(static_cast<int>(sec)) != known.Lines || known.Lines->Stamp() != known.Stamp) {
                 if (++FMisses >= Threshold(Sections))
                     FBuilt = false; // built again at the next read that misses
-                return false;
+                return TAnswer::Ask;
             }
         }
         if (!NameIs(sec, Section))
             continue;
         if (!s.Line)
-            return false;
+            return TAnswer::Ask;
         // The slot's key is as long as Key and holds no "=": the line
         // begins with Key + "=" when the texts are equal.
         const std::string_view line(s.Line, len);
         if (!SameText(line.substr(0, k), Key))
             continue;
         if (!SameBytes(line.data(), Key.data(), k))
-            return false; // the key's first line holds it in another letter case
+            return TAnswer::Ask; // the key's first line holds it in another letter case
         SectionIndex = static_cast<int>(sec);
         Line = line;
-        return true;
+        return TAnswer::Line;
     }
 }

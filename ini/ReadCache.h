@@ -4,10 +4,12 @@
 //
 // It is a cache of what the ordinary search finds and never the only way to
 // an answer: it is built once reads keep leaving the section found last, and
-// an answer is taken only after checking that the section list and the
-// section's lines are the ones it was built from, unchanged. Anything else
-// (a stale section, a key held in another letter case, a key it does not
-// know) is left to the ordinary search.
+// an answer is taken only while the section list and the section's lines are
+// the ones it was built from, unchanged. The lists it was built from step a
+// counter it shares on every change, so while none changed that costs one
+// comparison; after a change each answer checks its own section's lines.
+// Anything else (a stale section, a key held in another letter case, a key it
+// does not know) is left to the ordinary search.
 #pragma once
 
 #include "BigIni.h"
@@ -22,14 +24,15 @@
 class TReadCache {
 public:
     // What a ReadString of Key in Section (cut as the store cuts it) finds
-    // when its search starts at section Start (a valid position): true, the
+    // when its search starts at section Start (a valid position). Line: the
     // section's position and the first line whose key equals Key ignoring
-    // case, when that line begins with Key + "=" exactly. false: ask the
-    // ordinary search, always when section Start is named Section (a run of
-    // reads in one section, which that search serves at once); the cache may
-    // build itself meanwhile.
-    bool Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
-              int& SectionIndex, std::string_view& Line) noexcept;
+    // case, when that line begins with Key + "=" exactly. InRun: section
+    // Start is named Section (a run of reads in one section: the search
+    // finds it there at once, and its key index serves). Ask: the ordinary
+    // search decides; the cache may build itself meanwhile.
+    enum class TAnswer { Line, InRun, Ask };
+    TAnswer Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
+                 int& SectionIndex, std::string_view& Line) noexcept;
 
     // Frees the table.
     void Clear() noexcept;

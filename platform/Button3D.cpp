@@ -3,9 +3,12 @@
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
 namespace {
 
@@ -42,12 +45,35 @@ protected:
         QAbstractButton::mouseReleaseEvent(Event);
         setUpdatesEnabled(true); // schedules the repaint
     }
-    void paintEvent(QPaintEvent*) override
+    // The focus that comes back with the window's activation: a click that
+    // activates the window arrives just after it, and the repaint of the mark
+    // (a round trip to the X server and a paint) stood before the click's
+    // launch. The mark is drawn a moment later instead, or with the click's
+    // own repaint, whichever comes first; any other change of focus shows at
+    // once.
+    void focusInEvent(QFocusEvent* Event) override
     {
+        if (Event->reason() != Qt::ActiveWindowFocusReason) {
+            QAbstractButton::focusInEvent(Event);
+            return;
+        }
+        FMarkPending = true;
+        QTimer::singleShot(TButton3D::ActivationMarkDelayMs, this, [this] {
+            if (FMarkPending)
+                update();
+        });
+    }
+    void paintEvent(QPaintEvent* Event) override
+    {
+        if ((QRegion(rect()) - Event->region()).isEmpty())
+            FMarkPending = false;
         QPainter p(this);
         if (Button)
             Button->PaintButton(p, isDown(), hasFocus());
     }
+
+private:
+    bool FMarkPending = false; // the focus mark of an activation waits to be drawn
 };
 
 } // namespace
@@ -68,7 +94,26 @@ void TButton3D::SetColorBtnFace(TColor Color)
 
 void TButton3D::Click() { Dispatch(OnClick, this); }
 
-void TButton3D::CaptionChanged() { Repaint(); }
+// A caption is often set and set back within one turn of the loop (the bar
+// refills its buttons when it is activated, and its idle pass puts back the
+// "?" of an empty one and the upper case), and the repaint of all ten
+// buttons then stood before the click that activated it. So the button is
+// repainted only when, by the time the loop gets to it, its caption differs
+// from the one it shows.
+void TButton3D::CaptionChanged()
+{
+    if (FCaptionCheck)
+        return;
+    FCaptionCheck = true;
+    QMetaObject::invokeMethod(
+        Widget(),
+        [this] {
+            FCaptionCheck = false;
+            if (Caption() != FPaintedCaption)
+                Repaint();
+        },
+        Qt::QueuedConnection);
+}
 
 void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
 {
@@ -113,7 +158,8 @@ void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
     if (Down)
         text.translate(1, 1);
     P.setFont(Font().ToQFont());
-    const QString caption = QStr(Caption());
+    FPaintedCaption = Caption();
+    const QString caption = QStr(FPaintedCaption);
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     if (Enabled()) {
         P.setPen(light);

@@ -21,9 +21,15 @@ public:
 
     void PaintButton(class QPainter& Painter, bool Down, bool HasFocus);
 
+    // How long the focus mark that a window's activation brings waits to be
+    // drawn, so that the click which activated it is handled first.
+    static constexpr int ActivationMarkDelayMs = 50;
+
 protected:
     void CaptionChanged() override;
 
 private:
     TColor FColorBtnFace = clBtnFace;
+    std::string FPaintedCaption; // the caption the last paint drew
+    bool FCaptionCheck = false;  // a check of the caption is on its way
 };

@@ -1564,3 +1564,76 @@ TEST_F(LayerTest, Button3DClickRunsItsHandlerBeforeAnyRepaint)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(paints, (std::vector<std::string>{"down", "up"}));
 }
+
+// The bar sets its captions anew when it is activated and its idle pass
+// then puts back what they showed: a caption set and set back before the
+// loop turns repaints nothing; one that stays changed repaints its button.
+TEST_F(LayerTest, Button3DRepaintsOnlyForACaptionThatStaysChanged)
+{
+    TForm form(*FApp, "Form");
+    TButton3D button(&form, "Button");
+    button.SetBounds(0, 0, 80, 30);
+    button.SetCaption("?");
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    int paints = 0;
+    TEventFilter filter(QEvent::Paint, [&] { ++paints; });
+    button.Widget()->installEventFilter(&filter);
+
+    button.SetCaption("");
+    button.SetCaption("?");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 0);
+
+    button.SetCaption("Stamp");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(button.Caption(), "Stamp");
+}
+
+// The focus that a window's activation gives back to a launch button: its
+// mark is drawn a moment later, or with the repaint of a click that comes
+// first, never twice; a focus that a click or a key moves shows at once.
+TEST_F(LayerTest, Button3DDrawsTheFocusMarkOfAnActivationAfterItsClick)
+{
+    TForm form(*FApp, "Form");
+    TButton3D button(&form, "Button");
+    button.SetBounds(0, 0, 80, 30);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget* w = button.Widget();
+    int paints = 0;
+    TEventFilter filter(QEvent::Paint, [&] { ++paints; });
+    w->installEventFilter(&filter);
+    const auto focusIn = [&](Qt::FocusReason Reason) {
+        QFocusEvent in(QEvent::FocusIn, Reason);
+        QCoreApplication::sendEvent(w, &in);
+        QCoreApplication::sendPostedEvents();
+    };
+    const int after = TButton3D::ActivationMarkDelayMs + 100;
+
+    focusIn(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints == 1; }, after));
+
+    paints = 0;
+    focusIn(Qt::ActiveWindowFocusReason);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(40, 15));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(40, 15));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 1);
+    QTest::qWait(after);
+    EXPECT_EQ(paints, 1);
+
+    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+        paints = 0;
+        focusIn(reason);
+        EXPECT_EQ(paints, 1) << reason;
+    }
+}
