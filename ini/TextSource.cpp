@@ -29,14 +29,21 @@ namespace {
 constexpr size_t MapMinSize = TOVRA_INI_MAP_MIN_SIZE;
 constexpr size_t ReadChunk = 256 * 1024; // scanned while still in the cache
 
-// Memory for a file's text. Big blocks come straight from mmap, aligned to
-// 2 MiB and marked for transparent huge pages: faulting a fresh block in
-// 4 KiB pages costs more than reading the file into it.
-Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data)
+// Memory for a file's text. Big blocks come straight from mmap. One that a
+// single thread reads into is aligned to 2 MiB and marked for transparent
+// huge pages: faulting it in 4 KiB pages costs more than reading the file
+// into it. One read in spans on several threads (InSpans) is not: its small
+// pages are faulted in side by side, while a fresh huge page can cost many
+// times its usual price where the system's free memory was handed back to a
+// virtual machine's host, and a load then waited for most of them (held
+// loads of 128 MiB: 31 to 223 ms on huge pages, 40 to 58 ms without).
+Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data, bool InSpans)
 {
     if (Size >= 2 * IniMemory::HugePage) {
-        const size_t cap = IniMemory::RoundToHugePages(Size);
-        if (void* block = IniMemory::MapHugeAligned(cap)) {
+        const size_t cap = InSpans ? Size : IniMemory::RoundToHugePages(Size);
+        void* block = InSpans ? ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                              : IniMemory::MapHugeAligned(cap);
+        if (block && block != MAP_FAILED) {
             Data = static_cast<char*>(block);
             // Should the buffer's bookkeeping not fit in memory, the deleter
             // runs (and so does delete[] below).
@@ -104,7 +111,7 @@ void TTextSource::MapOrAllocate()
     FReadInPlace = FMapped;
     FMapped = false;
     if (!FReadInPlace)
-        FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData);
+        FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData, FSize >= MapMinSize && WorthSpans(FSize));
 }
 
 namespace {
@@ -158,7 +165,7 @@ bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
         // An I/O error, or a system that cannot populate a mapping: the
         // file is read into memory of the store's own, where a read error
         // is told as such.
-        FBuffer = NewTextBuffer(FSize, FData);
+        FBuffer = NewTextBuffer(FSize, FData, true);
     }
     if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
         return false;
