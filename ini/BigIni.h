@@ -79,7 +79,8 @@ public:
 
 private:
     bool IndexReady();
-    bool KeyIndexValid() const noexcept;
+    int ExactIn(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept;
+    bool KeyIndexValid() const noexcept { return FKeyIndexStamp == ChangeCount() + 1; }
 
     TNameIndex FKeyIndex;
     uint64_t FKeyIndexStamp = 0; // ChangeCount() + 1 while the index is valid
@@ -116,7 +117,7 @@ public:
     int FindFrom(std::string_view S, int Start);
 
     // Line list of section Index; bad Index: EStringListError.
-    TStringList* GetSectionItems(int Index) const;
+    TStringList* GetSectionItems(int Index) const { return static_cast<TStringList*>(Objects(Index)); }
     TStringList* SectionItems(int Index) const { return GetSectionItems(Index); }
 
     // Builds the name index now, with room for Expected more names, and keeps

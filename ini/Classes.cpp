@@ -52,12 +52,6 @@ void TStringList::SetStrings(int Index, std::string_view S)
     Changed();
 }
 
-TObject* TStringList::Objects(int Index) const
-{
-    CheckIndex(Index);
-    return FObjects ? (*FObjects)[static_cast<size_t>(Index)] : nullptr;
-}
-
 void TStringList::SetObjects(int Index, TObject* AObject)
 {
     CheckIndex(Index);

@@ -50,7 +50,11 @@ public:
     void SetStrings(int Index, std::string_view S);
 
     // Attached object of entry Index (none: nullptr); bad Index: EStringListError.
-    TObject* Objects(int Index) const;
+    TObject* Objects(int Index) const
+    {
+        CheckIndex(Index);
+        return FObjects ? (*FObjects)[static_cast<size_t>(Index)] : nullptr;
+    }
     void SetObjects(int Index, TObject* AObject);
 
     // Append at the end; return the new position.

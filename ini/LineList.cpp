@@ -49,31 +49,38 @@ bool TStringList::IndexReady()
     return true;
 }
 
-bool TStringList::KeyIndexValid() const noexcept
+// The first line of Slot's entries whose key is Key byte for byte, or -1.
+int TStringList::ExactIn(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept
 {
-    return FKeyIndexStamp == ChangeCount() + 1;
+    if (SameBytes(Slot.First.Text, Key.data(), Key.size()))
+        return Slot.First.Pos;
+    auto [it, end] = FKeyIndex.Rest(Slot);
+    for (; it != end; ++it)
+        if (SameBytes(it->Text, Key.data(), Key.size()))
+            return it->Pos;
+    return -1;
 }
 
 void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
 {
     Exact = -1;
     Folded = -1;
+    // A valid index answers a key it holds before the key is searched for
+    // "=": a name of the index holds none, so such a key holds none either.
+    if (!Key.empty() && KeyIndexValid()) {
+        if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
+            Folded = slot->First.Pos;
+            Exact = ExactIn(*slot, Key);
+            return;
+        }
+    }
     const bool keyHasEq = Key.find('=') != std::string_view::npos;
     if (!keyHasEq && IndexReady()) {
         // A name of the index holds no "=" and ends where the line's first
         // "=" stands, so equal text means the line begins with Key + "=".
         if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
             Folded = slot->First.Pos;
-            if (SameBytes(slot->First.Text, Key.data(), Key.size())) {
-                Exact = Folded;
-            } else {
-                auto [it, end] = FKeyIndex.Rest(*slot);
-                for (; it != end; ++it)
-                    if (SameBytes(it->Text, Key.data(), Key.size())) {
-                        Exact = it->Pos;
-                        break;
-                    }
-            }
+            Exact = ExactIn(*slot, Key);
         }
         if (Key.empty())
             Exact = -1;

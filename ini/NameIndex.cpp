@@ -32,21 +32,7 @@ std::vector<std::vector<TNameIndex::TEntry>>& TNameIndex::More()
 
 TNameIndex::TSlot* TNameIndex::FindSlot(uint32_t Hash, std::string_view Name) noexcept
 {
-    if (!FSlots)
-        return nullptr;
-    for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
-        TSlot& s = FSlots[i];
-        if (s.First.Pos < 0)
-            return nullptr;
-        if (s.Hash == Hash && s.First.Len == Name.size()
-            && SameText(std::string_view(s.First.Text, s.First.Len), Name))
-            return &s;
-    }
-}
-
-const TNameIndex::TSlot* TNameIndex::Find(uint32_t Hash, std::string_view Name) const noexcept
-{
-    return const_cast<TNameIndex*>(this)->FindSlot(Hash, Name);
+    return const_cast<TSlot*>(Find(Hash, Name));
 }
 
 std::pair<const TNameIndex::TEntry*, const TNameIndex::TEntry*>

@@ -79,7 +79,19 @@ public:
     // ignoring case that was there already, or -1.
     int Insert(uint32_t Hash, std::string_view Name, int Pos, const void* Hint = nullptr);
     // The slot of the names equal to Name ignoring case, or nullptr.
-    const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept;
+    const TSlot* Find(uint32_t Hash, std::string_view Name) const noexcept
+    {
+        if (!FSlots)
+            return nullptr;
+        for (size_t i = Hash & FMask;; i = (i + 1) & FMask) {
+            const TSlot& s = FSlots[i];
+            if (s.First.Pos < 0)
+                return nullptr;
+            if (s.Hash == Hash && s.First.Len == Name.size()
+                && SameText(std::string_view(s.First.Text, s.First.Len), Name))
+                return &s;
+        }
+    }
     // The first slot on the probe path of names of Len bytes under Hash,
     // unverified (usually the one Find returns), or nullptr.
     const TSlot* Candidate(uint32_t Hash, size_t Len) const noexcept

@@ -125,11 +125,6 @@ int TSectionList::IndexOf(std::string_view S)
     return found;
 }
 
-TStringList* TSectionList::GetSectionItems(int Index) const
-{
-    return static_cast<TStringList*>(Objects(Index));
-}
-
 int TSectionList::AddSection(std::string_view Name, TStringList* Lines)
 {
     const bool keep = NameIndexValid();

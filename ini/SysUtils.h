@@ -95,12 +95,40 @@ constexpr unsigned long long FoldWord(unsigned long long w) noexcept
 // SameText of two texts of equal length.
 bool SameTextFolded(std::string_view S1, std::string_view S2) noexcept;
 
-// CompareText(S1, S2) == 0, faster.
+// CompareText(S1, S2) == 0, faster: names of 4 to 16 bytes (most keys and
+// sections) are compared, and folded when they differ, a word at a time
+// without a call.
 inline bool SameText(std::string_view S1, std::string_view S2) noexcept
 {
-    if (S1.size() != S2.size())
+    const size_t n = S1.size();
+    if (n != S2.size())
         return false;
-    return SameBytes(S1.data(), S2.data(), S1.size()) || SameTextFolded(S1, S2);
+    const char* a = S1.data();
+    const char* b = S2.data();
+    auto load64 = [](const char* p) {
+        unsigned long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    };
+    auto load32 = [](const char* p) {
+        unsigned v;
+        __builtin_memcpy(&v, p, 4);
+        return static_cast<unsigned long long>(v);
+    };
+    // Equal bytes, the usual case, need no folding.
+    if (n >= 8 && n <= 16) {
+        const unsigned long long a0 = load64(a), b0 = load64(b);
+        const unsigned long long a1 = load64(a + n - 8), b1 = load64(b + n - 8);
+        if (a0 == b0 && a1 == b1)
+            return true;
+        return FoldWord(a0) == FoldWord(b0) && FoldWord(a1) == FoldWord(b1);
+    }
+    if (n >= 4 && n < 8) {
+        const unsigned long long wa = load32(a) | load32(a + n - 4) << 32;
+        const unsigned long long wb = load32(b) | load32(b + n - 4) << 32;
+        return wa == wb || FoldWord(wa) == FoldWord(wb);
+    }
+    return SameBytes(a, b, n) || SameTextFolded(S1, S2);
 }
 
 // Lower-case fold of one byte for the comparison above (A-Z to a-z only).
