@@ -12,9 +12,14 @@
 #include <utility>
 #include <vector>
 
-// Hash of a name folded as CompareText folds it (A-Z as a-z), 8 bytes at a time.
+// Hash of a name, equal for names equal as CompareText compares them (A-Z as
+// a-z), 8 bytes at a time. Each byte is hashed with bit 5 set, which folds
+// A-Z as a-z in one instruction; names that differ only in bit 5 of other
+// bytes (such as "[" and "{") share their hash too, which costs nothing but
+// the comparison that tells them apart.
 inline uint32_t FoldHash(std::string_view S) noexcept
 {
+    constexpr uint64_t bit5 = 0x2020202020202020ull;
     auto load64 = [](const char* p) {
         uint64_t v;
         std::memcpy(&v, p, 8);
@@ -33,16 +38,16 @@ inline uint32_t FoldHash(std::string_view S) noexcept
         // Whole words, the last one overlapping the one before when needed.
         size_t i = 0;
         for (; i + 8 < n; i += 8) {
-            h = (h ^ FoldWord(load64(p + i))) * mul;
+            h = (h ^ (load64(p + i) | bit5)) * mul;
             h ^= h >> 32;
         }
-        h = (h ^ FoldWord(load64(p + n - 8))) * mul;
+        h = (h ^ (load64(p + n - 8) | bit5)) * mul;
     } else if (n >= 4) {
-        h = (h ^ FoldWord(load32(p) | static_cast<uint64_t>(load32(p + n - 4)) << 32)) * mul;
+        h = (h ^ ((load32(p) | static_cast<uint64_t>(load32(p + n - 4)) << 32) | bit5)) * mul;
     } else if (n > 0) {
         const uint64_t w = static_cast<unsigned char>(p[0]) | static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8
             | static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-        h = (h ^ FoldWord(w)) * mul;
+        h = (h ^ (w | bit5)) * mul;
     }
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ull;

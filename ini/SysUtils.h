@@ -121,12 +121,19 @@ inline bool SameText(std::string_view S1, std::string_view S2) noexcept
         const unsigned long long a1 = load64(a + n - 8), b1 = load64(b + n - 8);
         if (a0 == b0 && a1 == b1)
             return true;
+        // Texts that differ in more than bit 5 of some byte differ folded too.
+        if (((a0 ^ b0) | (a1 ^ b1)) & ~0x2020202020202020ull)
+            return false;
         return FoldWord(a0) == FoldWord(b0) && FoldWord(a1) == FoldWord(b1);
     }
     if (n >= 4 && n < 8) {
         const unsigned long long wa = load32(a) | load32(a + n - 4) << 32;
         const unsigned long long wb = load32(b) | load32(b + n - 4) << 32;
-        return wa == wb || FoldWord(wa) == FoldWord(wb);
+        if (wa == wb)
+            return true;
+        if ((wa ^ wb) & ~0x2020202020202020ull)
+            return false;
+        return FoldWord(wa) == FoldWord(wb);
     }
     return SameBytes(a, b, n) || SameTextFolded(S1, S2);
 }
