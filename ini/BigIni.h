@@ -67,7 +67,20 @@ public:
 
     // Both key scans of ReadString in one: Exact = IndexOfName(Key), Folded =
     // IndexOfValueName(Key) (the line Values(Key) reads); each -1 when none.
-    void FindKey(std::string_view Key, int& Exact, int& Folded);
+    void FindKey(std::string_view Key, int& Exact, int& Folded)
+    {
+        // A valid index answers a key it holds before the key is searched
+        // for "=": a name of the index holds none, so such a key holds none
+        // either.
+        if (!Key.empty() && KeyIndexValid()) {
+            if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
+                Folded = slot->First.Pos;
+                Exact = SameBytes(slot->First.Text, Key.data(), Key.size()) ? Folded : ExactAfterFirst(*slot, Key);
+                return;
+            }
+        }
+        FindKeySearched(Key, Exact, Folded);
+    }
 
     // Changes so far of the lines' texts or order: equal counts, the same lines.
     uint64_t Stamp() const noexcept { return ChangeCount(); }
@@ -79,7 +92,11 @@ public:
 
 private:
     bool IndexReady();
-    int ExactIn(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept;
+    // FindKey without the answer of a valid index that holds Key.
+    void FindKeySearched(std::string_view Key, int& Exact, int& Folded);
+    // The first of the entries after Slot.First whose key is Key byte for
+    // byte, or -1.
+    int ExactAfterFirst(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept;
     bool KeyIndexValid() const noexcept { return FKeyIndexStamp == ChangeCount() + 1; }
 
     TNameIndex FKeyIndex;

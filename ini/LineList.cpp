@@ -49,11 +49,8 @@ bool TStringList::IndexReady()
     return true;
 }
 
-// The first line of Slot's entries whose key is Key byte for byte, or -1.
-int TStringList::ExactIn(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept
+int TStringList::ExactAfterFirst(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept
 {
-    if (SameBytes(Slot.First.Text, Key.data(), Key.size()))
-        return Slot.First.Pos;
     auto [it, end] = FKeyIndex.Rest(Slot);
     for (; it != end; ++it)
         if (SameBytes(it->Text, Key.data(), Key.size()))
@@ -61,26 +58,17 @@ int TStringList::ExactIn(const TNameIndex::TSlot& Slot, std::string_view Key) co
     return -1;
 }
 
-void TStringList::FindKey(std::string_view Key, int& Exact, int& Folded)
+void TStringList::FindKeySearched(std::string_view Key, int& Exact, int& Folded)
 {
     Exact = -1;
     Folded = -1;
-    // A valid index answers a key it holds before the key is searched for
-    // "=": a name of the index holds none, so such a key holds none either.
-    if (!Key.empty() && KeyIndexValid()) {
-        if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
-            Folded = slot->First.Pos;
-            Exact = ExactIn(*slot, Key);
-            return;
-        }
-    }
     const bool keyHasEq = Key.find('=') != std::string_view::npos;
     if (!keyHasEq && IndexReady()) {
         // A name of the index holds no "=" and ends where the line's first
         // "=" stands, so equal text means the line begins with Key + "=".
         if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
             Folded = slot->First.Pos;
-            Exact = ExactIn(*slot, Key);
+            Exact = SameBytes(slot->First.Text, Key.data(), Key.size()) ? Folded : ExactAfterFirst(*slot, Key);
         }
         if (Key.empty())
             Exact = -1;

@@ -189,20 +189,19 @@ void TReadCache::Build(TSectionList& Sections)
     FBuilt = true;
 }
 
-TReadCache::TAnswer TReadCache::Find(TSectionList& Sections, int Start, std::string_view Section,
-                                     std::string_view Key, int& SectionIndex, std::string_view& Line) noexcept
+TReadCache::TAnswer TReadCache::FindUnbuilt(TSectionList& Sections, int Start, std::string_view Section,
+                                            std::string_view Key, int& SectionIndex, std::string_view& Line) noexcept
 {
-    // Only outside a run in one section; the name of section Start comes
-    // from the table's own copy while the section list is the one it was
-    // built from (no fetch from the text).
-    if (FBuilt && Sections.Stamp() == FSectionsStamp) {
-        if (NameIs(static_cast<size_t>(Start), Section))
-            return TAnswer::InRun;
-    } else if (SameText(Sections.StringView(Start), Section)) {
+    if (SameText(Sections.StringView(Start), Section))
         return TAnswer::InRun;
-    } else if (!Usable(Sections)) {
+    if (!Usable(Sections))
         return TAnswer::Ask;
-    }
+    return Probe(Sections, Section, Key, SectionIndex, Line);
+}
+
+TReadCache::TAnswer TReadCache::Probe(TSectionList& Sections, std::string_view Section, std::string_view Key,
+                                      int& SectionIndex, std::string_view& Line) noexcept
+{
     const bool checked = *FWatch != FWatchedAtBuild;
     const size_t k = Key.size();
     if (k > MaxKey)

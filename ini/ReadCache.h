@@ -32,7 +32,18 @@ public:
     // search decides; the cache may build itself meanwhile.
     enum class TAnswer { Line, InRun, Ask };
     TAnswer Find(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
-                 int& SectionIndex, std::string_view& Line) noexcept;
+                 int& SectionIndex, std::string_view& Line) noexcept
+    {
+        // While the section list is the one the table was built from, the
+        // name of section Start comes from the table's own copy (no fetch
+        // from the text); a run of reads in one section costs no more.
+        if (FBuilt && Sections.Stamp() == FSectionsStamp) {
+            if (NameIs(static_cast<size_t>(Start), Section))
+                return TAnswer::InRun;
+            return Probe(Sections, Section, Key, SectionIndex, Line);
+        }
+        return FindUnbuilt(Sections, Start, Section, Key, SectionIndex, Line);
+    }
 
     // Frees the table.
     void Clear() noexcept;
@@ -48,6 +59,13 @@ private:
         uint64_t Stamp; // the lines' change count when built
     };
 
+    // Find while the table is not built or the section list changed.
+    TAnswer FindUnbuilt(TSectionList& Sections, int Start, std::string_view Section, std::string_view Key,
+                        int& SectionIndex, std::string_view& Line) noexcept;
+    // Find's answer from the table, once it answers for Sections and
+    // Section is not the name of section Start.
+    TAnswer Probe(TSectionList& Sections, std::string_view Section, std::string_view Key, int& SectionIndex,
+                  std::string_view& Line) noexcept;
     // Whether the table answers for Sections (built now if it is time).
     bool Usable(TSectionList& Sections) noexcept;
     void Build(TSectionList& Sections);
