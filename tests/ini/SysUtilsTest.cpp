@@ -58,6 +58,31 @@ TEST(SysUtils, CompareTextFoldsOnlyAsciiLetters)
     EXPECT_GT(CompareText("\x80", "z"), 0);
 }
 
+// The word-at-a-time comparison and the store's name hash against the byte
+// rule: names of every length up to 24, differing at each position by a pair
+// of bytes that differ in case, only in bit 5 without being letters, or more.
+TEST(SysUtils, SameTextAndNameHashFollowCompareTextAtEveryLengthAndPosition)
+{
+    const std::pair<char, char> pairs[] = {{'A', 'a'}, {'z', 'Z'}, {'M', 'm'}, {'[', '{'}, {'@', '`'},
+                                           {'^', '~'}, {'_', '\x7F'}, {'1', '\x11'}, {' ', '\0'},
+                                           {'\xC4', '\xE4'}, {'a', 'b'}, {'a', 'A' + 1}};
+    for (size_t n = 1; n <= 24; ++n) {
+        for (size_t at = 0; at < n; ++at) {
+            for (const auto& [x, y] : pairs) {
+                std::string a(n, 'k'), b(n, 'K');
+                a[at] = x;
+                b[at] = y;
+                const bool same = CompareText(a, b) == 0;
+                EXPECT_EQ(SameText(a, b), same) << n << " " << at << " " << int(x) << " " << int(y);
+                EXPECT_EQ(SameText(b, a), same);
+                if (same) {
+                    EXPECT_EQ(FoldHash(a), FoldHash(b)) << n << " " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(SysUtils, AnsiPosIsFirstExactOccurrenceFromOne)
 {
     EXPECT_EQ(AnsiPos("=", "a=b=c"), 2);
