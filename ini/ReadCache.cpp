@@ -125,16 +125,46 @@ void TReadCache::Build(TSectionList& Sections)
     while (cap < total * 2 + 2)
         cap <<= 1;
 
-    // Every line with a key, in list order, so that the first line of each
-    // key (ignoring case) is the one kept; the slots are then filled with
-    // the next ones' fetched ahead.
+    // Fresh anonymous memory reads as zeros: every slot empty.
+    const size_t bytes = IniMemory::RoundToHugePages(cap * sizeof(TSlot));
+    void* block = IniMemory::MapHugeAligned(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    FSlots = std::unique_ptr<TSlot[], TUnmap>(static_cast<TSlot*>(block), TUnmap{bytes});
+    FMask = static_cast<uint32_t>(cap - 1);
+
+    // Every line with a key goes in, in list order, so that the first line
+    // of each key (ignoring case) is the one kept. Each waits in a short
+    // queue while its slot is fetched; a list of every line's entry would be
+    // as many fresh pages more to fault in and zero as the lines need.
     struct TItem {
         const char* Line;
         uint32_t TagKey;
         uint32_t SecLen;
     };
-    std::vector<TItem> items;
-    items.reserve(total);
+    auto insert = [this](const TItem& item) {
+        for (size_t i = (item.TagKey >> 8) & FMask;; i = (i + 1) & FMask) {
+            TSlot& s = FSlots[i];
+            if (s.TagKey == 0) {
+                s = {item.Line, item.TagKey, item.SecLen};
+                return;
+            }
+            if (s.TagKey != item.TagKey || (s.SecLen >> 8) != (item.SecLen >> 8))
+                continue;
+            // The same tag in the same section: the same key, unless a line
+            // not kept hides which (then the key keeps the slot it has, and
+            // the later one is left to the ordinary search).
+            if (!s.Line || !item.Line)
+                return;
+            std::string_view held;
+            KeyOf(std::string_view(s.Line, s.SecLen & 0xFF), held);
+            if (SameText(held, std::string_view(item.Line, item.TagKey & 0xFF)))
+                return; // a later line of a key held already
+        }
+    };
+    constexpr size_t Ahead = 8;
+    TItem queue[Ahead];
+    size_t queued = 0; // items made so far; the last min(queued, Ahead) wait
     for (size_t sec = 0; sec < n; ++sec) {
         const TStringList* lines = FSections[sec].Lines;
         if (!lines)
@@ -148,42 +178,18 @@ void TReadCache::Build(TSectionList& Sections)
             if (!KeyOf(line, key) || key.size() > MaxKey)
                 continue;
             const bool kept = line.size() <= MaxKeptLine;
-            items.push_back({kept ? line.data() : nullptr, TagKey(sectionHash, FoldHash(key), key.size()),
-                             static_cast<uint32_t>(sec << 8 | (kept ? line.size() : 0))});
+            const TItem item{kept ? line.data() : nullptr, TagKey(sectionHash, FoldHash(key), key.size()),
+                             static_cast<uint32_t>(sec << 8 | (kept ? line.size() : 0))};
+            __builtin_prefetch(&FSlots[(item.TagKey >> 8) & FMask], 1);
+            TItem& place = queue[queued % Ahead];
+            if (queued >= Ahead)
+                insert(place);
+            place = item;
+            ++queued;
         }
     }
-
-    // Fresh anonymous memory reads as zeros: every slot empty.
-    const size_t bytes = IniMemory::RoundToHugePages(cap * sizeof(TSlot));
-    void* block = IniMemory::MapHugeAligned(bytes);
-    if (!block)
-        throw std::bad_alloc();
-    FSlots = std::unique_ptr<TSlot[], TUnmap>(static_cast<TSlot*>(block), TUnmap{bytes});
-    FMask = static_cast<uint32_t>(cap - 1);
-    constexpr size_t Ahead = 8;
-    for (size_t j = 0; j < items.size(); ++j) {
-        if (j + Ahead < items.size())
-            __builtin_prefetch(&FSlots[(items[j + Ahead].TagKey >> 8) & FMask], 1);
-        const TItem& item = items[j];
-        for (size_t i = (item.TagKey >> 8) & FMask;; i = (i + 1) & FMask) {
-            TSlot& s = FSlots[i];
-            if (s.TagKey == 0) {
-                s = {item.Line, item.TagKey, item.SecLen};
-                break;
-            }
-            if (s.TagKey != item.TagKey || (s.SecLen >> 8) != (item.SecLen >> 8))
-                continue;
-            // The same tag in the same section: the same key, unless a line
-            // not kept hides which (then the key keeps the slot it has, and
-            // the later one is left to the ordinary search).
-            if (!s.Line || !item.Line)
-                break;
-            std::string_view held;
-            KeyOf(std::string_view(s.Line, s.SecLen & 0xFF), held);
-            if (SameText(held, std::string_view(item.Line, item.TagKey & 0xFF)))
-                break; // a later line of a key held already
-        }
-    }
+    for (size_t j = queued > Ahead ? queued - Ahead : 0; j < queued; ++j)
+        insert(queue[j % Ahead]);
     FSectionsStamp = Sections.Stamp();
     FWatchedAtBuild = *FWatch;
     FBuilt = true;
