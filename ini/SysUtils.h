@@ -54,26 +54,30 @@ int InOutErrorCode(int hostErrno) noexcept;
 // strcmp; the order is that of the bytes with A-Z read as a-z.
 int CompareText(std::string_view S1, std::string_view S2) noexcept;
 
+// Unaligned loads of 8 and 4 bytes, for the comparisons below.
+inline unsigned long long Load64(const char* p) noexcept
+{
+    unsigned long long v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+}
+inline unsigned long long Load32(const char* p) noexcept
+{
+    unsigned v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
+
 // Byte equality of short texts without a library call.
 inline bool SameBytes(const char* a, const char* b, size_t n) noexcept
 {
-    auto load64 = [](const char* p) {
-        unsigned long long v;
-        __builtin_memcpy(&v, p, 8);
-        return v;
-    };
-    auto load32 = [](const char* p) {
-        unsigned v;
-        __builtin_memcpy(&v, p, 4);
-        return v;
-    };
     if (n >= 8) {
         if (n > 16)
             return __builtin_memcmp(a, b, n) == 0;
-        return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+        return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
     }
     if (n >= 4)
-        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+        return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i])
             return false;
@@ -105,20 +109,10 @@ inline bool SameText(std::string_view S1, std::string_view S2) noexcept
         return false;
     const char* a = S1.data();
     const char* b = S2.data();
-    auto load64 = [](const char* p) {
-        unsigned long long v;
-        __builtin_memcpy(&v, p, 8);
-        return v;
-    };
-    auto load32 = [](const char* p) {
-        unsigned v;
-        __builtin_memcpy(&v, p, 4);
-        return static_cast<unsigned long long>(v);
-    };
     // Equal bytes, the usual case, need no folding.
     if (n >= 8 && n <= 16) {
-        const unsigned long long a0 = load64(a), b0 = load64(b);
-        const unsigned long long a1 = load64(a + n - 8), b1 = load64(b + n - 8);
+        const unsigned long long a0 = Load64(a), b0 = Load64(b);
+        const unsigned long long a1 = Load64(a + n - 8), b1 = Load64(b + n - 8);
         if (a0 == b0 && a1 == b1)
             return true;
         // Texts that differ in more than bit 5 of some byte differ folded too.
@@ -127,8 +121,8 @@ inline bool SameText(std::string_view S1, std::string_view S2) noexcept
         return FoldWord(a0) == FoldWord(b0) && FoldWord(a1) == FoldWord(b1);
     }
     if (n >= 4 && n < 8) {
-        const unsigned long long wa = load32(a) | load32(a + n - 4) << 32;
-        const unsigned long long wb = load32(b) | load32(b + n - 4) << 32;
+        const unsigned long long wa = Load32(a) | Load32(a + n - 4) << 32;
+        const unsigned long long wb = Load32(b) | Load32(b + n - 4) << 32;
         if (wa == wb)
             return true;
         if ((wa ^ wb) & ~0x2020202020202020ull)
