@@ -25,6 +25,10 @@ void ShowException(const std::exception& E)
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     std::fprintf(stderr, "tovra: %s\n", line.c_str());
     std::fflush(stderr);
+    // Once the program is ending nothing waits for an answer: a logout must
+    // not hang on a box that no one will see.
+    if (Application && Application->Terminated())
+        return;
     DialogHost().ErrorBox(title, E.what());
 }
 

@@ -33,10 +33,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 
 #include <csignal>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -162,23 +164,42 @@ private:
 };
 
 // The end signals reach the event loop through a pipe: the handler only
-// writes a byte. The first signal asks for the shut-down; any later one
-// ends the process at once with the signal's own default action.
+// writes a byte. The first signal asks for the shut-down. Those that follow
+// within the shut-down's first EndSignalGraceMs are ignored, so the save
+// goes on: a logout sends HUP and TERM together, an impatient user presses
+// Ctrl-C twice. One that comes later, when the shut-down has had its time
+// and seems stuck, ends the process at once with the signal's own default
+// action.
+constexpr long long EndSignalGraceMs = 5000;
 int EndSignalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t EndSignalsSeen = 0;
+// When the shut-down began (the first signal or Terminate), in ms of the
+// monotonic clock; 0 while none has begun. The handler reads and writes it.
+std::atomic<long long> ShutDownSinceMs{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "used in a signal handler");
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The monotonic clock in ms, never 0; safe in a signal handler.
+long long MonotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::max(1LL, static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
 
 extern "C" void OnEndSignal(int Signal)
 {
-    if (EndSignalsSeen) {
-        std::signal(Signal, SIG_DFL);
-        std::raise(Signal);
+    const long long now = MonotonicMs();
+    long long since = 0;
+    if (ShutDownSinceMs.compare_exchange_strong(since, now)) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t n = ::write(EndSignalPipe[1], "T", 1);
+        errno = saved;
         return;
     }
-    EndSignalsSeen = 1;
-    const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(EndSignalPipe[1], "T", 1);
-    errno = saved;
+    if (now - since >= EndSignalGraceMs) {
+        std::signal(Signal, SIG_DFL);
+        std::raise(Signal);
+    }
 }
 
 } // namespace
@@ -816,6 +837,8 @@ TApplication::~TApplication()
     DestroyForms();
     if (Application == this)
         Application = nullptr;
+    // Its shut-down is over; the next application's is its own.
+    ShutDownSinceMs = 0;
 }
 
 bool TApplication::HelpCommand(int Command, long)
@@ -890,7 +913,7 @@ void TApplication::Run()
     if (FTerminated) {
         // Ended before the loop (in an error box of the start-up, say):
         // Qt still holds every loop to return at once, until a main loop
-        // has run. One runs for a moment, so the shut-down's boxes show.
+        // has run. One runs for a moment, so loops in the shut-down run.
         if (FExitedLoops) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             qApp->exec();
@@ -904,6 +927,8 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     FTerminated = true;
+    long long none = 0;
+    ShutDownSinceMs.compare_exchange_strong(none, MonotonicMs());
     // Not Qt's quit: that first asks every shown window to close and gives
     // up at the first refusal. exit ends every loop now running, the modal
     // ones inside the main loop too; a loop begun before the main loop has

@@ -25,10 +25,13 @@
 //
 // Ending: Terminate ends every running loop, the modal ones inside the main
 // loop too, whatever windows are open; Run then returns, and the program's
-// shut-down (DestroyForms) runs with the error box working again. Qt's own
-// quit request (the session manager ending the session) and, once
-// HandleEndSignals was called, SIGTERM, SIGINT and SIGHUP all terminate
-// this way; a second signal ends the process at once.
+// shut-down (DestroyForms) runs. From Terminate on, an error goes to
+// standard error only, never into a box that waits. Qt's own quit request
+// (the session manager ending the session) and, once HandleEndSignals was
+// called, SIGTERM, SIGINT and SIGHUP all terminate this way. Further end
+// signals in the shut-down's first 5 s are ignored, so its save goes on
+// (a logout sends HUP and TERM together); one after that ends the process
+// at once.
 
 #include "platform/Controls.h"
 
@@ -298,8 +301,9 @@ public:
     // Ends the message loop and every modal loop running inside it (or,
     // before Run, those of the start-up); Run then returns at once.
     void Terminate();
-    // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; a
-    // second one, while the shut-down runs, ends the process at once.
+    // SIGTERM, SIGINT and SIGHUP call Terminate from the event loop; more
+    // of them in the first 5 s after the first one (or after Terminate) are
+    // ignored, a later one ends the process at once.
     void HandleEndSignals();
     // Catches those signals from now on, before any application exists:
     // one that comes early waits until HandleEndSignals is called.

@@ -2,6 +2,7 @@
 
 #include "../bar/BarTestEnv.h"
 #include "app/Tovra.h"
+#include "ini/BigIni.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -126,6 +127,31 @@ TEST_F(StartupTest, SecondStartShowsTheBarUnminimisedAndActive)
     FApp->Terminate();
     ShowTovra(*FApp);
     EXPECT_FALSE(BarFrm->Visible());
+}
+
+// Once the program is ending (a signal, the exit button, the session's end),
+// a save that fails goes to standard error only: no box waits for an answer
+// that a logout would never give.
+TEST_F(StartupTest, SaveThatFailsInTheShutDownGoesToStandardErrorOnly)
+{
+    fs::create_directory(settingsFile()); // cannot be read: every save is refused
+    FApp = std::make_unique<TApplication>();
+    StartTovra(*FApp);
+    // The start-up's errors (the load's among them) are shown in boxes.
+    const size_t shown = FRec.Errors.size();
+    ASSERT_GE(shown, 1u);
+    FApp->Terminate();
+    ::testing::internal::CaptureStderr();
+    StopTovra(*FApp);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FRec.Errors.size(), shown) << FRec.Errors.back();
+    EXPECT_NE(err.find("tovra: Settings not saved: " + settingsFile().string() + " could not be read at start"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_directory(settingsFile()));
+    // The store that could not be saved is kept, as after any failed save.
+    delete IniFile;
+    IniFile = nullptr;
 }
 
 // ---- ending, whatever is open

@@ -5,8 +5,8 @@
 # SIGTERM, SIGINT and SIGHUP with the About box or an error box showing;
 # the X server going away. Each time the process ends with code 0 and the
 # settings file was saved (the save rewrites "Config" and drops
-# "Config.File"). A save that fails at the end still shows its error box and
-# still ends; a second signal while it shows ends the process at once.
+# "Config.File"); shutdown.sh has the bursts of signals and the save that
+# fails.
 # One bar per program folder: a second start brings the running bar to the
 # front and ends at once, touching no file; another folder runs beside it;
 # a lock left by a killed bar does not stop the next start. Without a
@@ -55,18 +55,6 @@ open_error() {
     click "$BAR" 53 66
     wait_until 10 box_shown || fail "no error box"
 }
-# answer_boxes: answers error boxes until none has come for a second. Enter
-# goes to the box that has the focus, the innermost one when they nest.
-answer_boxes() {
-    local n=0
-    while sleep 1 && box_shown; do
-        n=$((n + 1))
-        [ "$n" -le 6 ] || fail "error boxes keep coming"
-        xdotool key --clearmodifiers Return
-    done
-}
-bar_or_box() { find_bar || box_shown; }
-answer() { geometry "$1"; click "$1" $((W - 52)) $((H - 24)); } # OK
 # ends_saved WHAT: tovra ends with code 0 and the settings were saved.
 ends_saved() {
     wait_exit 20 || fail "tovra still runs after $1"
@@ -132,38 +120,6 @@ open_help
 open_about
 kill -HUP "$TOVRA_PID"
 ends_saved "SIGHUP"
-
-step "SIGTERM in the start-up's error box; the save that fails shows its box and still ends"
-# A folder where the settings file should be: loading says it cannot be
-# read, and the save at the end cannot replace it.
-rm -f "$APP/tovra.ini"
-mkdir "$APP/tovra.ini"
-start_tovra
-wait_until 20 box_shown || fail "no error box for the unreadable settings"
-first_box=$(error_boxes | head -1)
-kill -TERM "$TOVRA_PID"
-gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-wait_until 10 gone "$first_box" || fail "the start-up's error box stays after SIGTERM"
-wait_until 10 box_shown || fail "no error box for the failed save"
-sleep 0.3
-screenshot "$shots/lifecycle-save-failed.png"
-kill -0 "$TOVRA_PID" || fail "ended before the error box was answered"
-answer "$(error_boxes | head -1)"
-wait_exit 20 || fail "tovra still runs after the failed save's box was answered"
-[ "$TOVRA_RC" -eq 0 ] || fail "ended with code $TOVRA_RC after a failed save"
-
-step "a second signal while the shut-down's error box shows ends at once"
-start_tovra
-wait_until 20 bar_or_box || fail "neither a bar nor an error box"
-answer_boxes
-wait_until 20 find_bar || fail "no bar"
-answer_boxes
-kill -TERM "$TOVRA_PID"
-wait_until 10 box_shown || fail "no error box for the failed save"
-kill -TERM "$TOVRA_PID"
-wait_exit 5 || fail "the second signal did not end tovra"
-[ "$TOVRA_RC" -eq 143 ] || fail "ended with code $TOVRA_RC, not by the signal"
-rmdir "$APP/tovra.ini"
 
 step "a second start on the same folder brings the minimised bar forward, touching nothing"
 seed

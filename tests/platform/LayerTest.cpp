@@ -29,10 +29,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -666,7 +668,7 @@ TEST_F(LayerTest, ClosingTheMainFormEndsTheLoopOthersOnlyHide)
 
 // Terminate ends the main loop and every modal loop inside it, though each
 // form refuses to be closed; no modal form comes up after it, and loops run
-// again once Run has returned (the shut-down's error box needs one).
+// again once Run has returned (for any the shut-down runs).
 TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
 {
     struct TPlain : TForm {
@@ -712,7 +714,7 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
 }
 
 // Ended in an error box of the start-up, before Run: the box goes, Run
-// returns at once, and the shut-down's boxes show again.
+// returns at once, and loops run again.
 TEST_F(LayerTest, TerminateBeforeRunEndsTheStartUpsBox)
 {
     struct TPlain : TForm {
@@ -769,12 +771,44 @@ TEST_F(LayerTest, QuitRequestTerminates)
     FApp->DestroyForms();
 }
 
-TEST_F(LayerTest, FirstEndSignalTerminatesASecondEndsAtOnce)
+// The first end signal terminates. More of them in the shut-down's first
+// 5 s are ignored, so its save goes on: a burst that comes before the loop
+// has read the first (a logout's HUP and TERM together), more during the
+// save, one a second later. Once the shut-down has had its 5 s (counted from
+// its start, not from the last signal), a signal ends the process at once.
+// Terminate (the exit button, the session's end) starts the 5 s as well.
+struct EndSignalCase {
+    const char* name;
+    int first; // 0: Terminate
+    std::vector<int> burst;
+    int late;
+};
+
+TEST_F(LayerTest, EndSignalsInTheShutDownsFirstSecondsLetTheSaveGoOnALaterOneEndsAtOnce)
 {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const EndSignalCase cases[] = {
+        {"TermTermInt", SIGTERM, {SIGTERM, SIGINT}, SIGTERM},
+        {"LogoutHupTerm", SIGHUP, {SIGTERM}, SIGHUP},
+        {"IntTwice", SIGINT, {SIGINT}, SIGINT},
+        {"TerminateThenTermHup", 0, {SIGTERM, SIGHUP}, SIGINT},
+    };
+    struct Child {
+        pid_t pid;
+        int report;
+    };
+    std::vector<Child> children;
+    for (const EndSignalCase& c : cases) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(report[0]);
+            const auto tell = [&](char What) { [[maybe_unused]] const ssize_t n = ::write(report[1], &What, 1); };
+            const auto burst = [&] {
+                for (int sig : c.burst)
+                    std::raise(sig);
+            };
             // A new application in the child: the signal is read by the loop.
             struct TPlain : TForm {
                 explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
@@ -783,20 +817,44 @@ TEST_F(LayerTest, FirstEndSignalTerminatesASecondEndsAtOnce)
             FApp = std::make_unique<TApplication>();
             TPlain* main = nullptr;
             FApp->CreateForm(main);
+            main->OnDestroy = [&](TObject*) { tell('S'); }; // the save
             FApp->HandleEndSignals();
-            QTimer::singleShot(0, [sig] { std::raise(sig); });
+            QTimer::singleShot(0, [&] {
+                if (c.first)
+                    std::raise(c.first);
+                else
+                    FApp->Terminate();
+                burst();
+            });
             QTimer::singleShot(3000, [] { ::_exit(3); }); // never terminated
             FApp->Run();
+            // The shut-down began before this moment.
+            const auto begun = std::chrono::steady_clock::now();
             if (!FApp->Terminated())
                 ::_exit(4);
-            // The shut-down runs; a second signal ends it at once.
-            std::raise(sig);
+            burst();
+            FApp->DestroyForms();
+            std::this_thread::sleep_until(begun + std::chrono::seconds(1));
+            std::raise(c.late);
+            tell('M');
+            std::this_thread::sleep_until(begun + std::chrono::milliseconds(5500));
+            std::raise(c.late);
             ::_exit(5);
         }
+        ::close(report[1]);
+        children.push_back({child, report[0]});
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::string told;
+        char buf[8];
+        for (ssize_t n; (n = ::read(children[i].report, buf, sizeof buf)) > 0;)
+            told.append(buf, static_cast<size_t>(n));
+        ::close(children[i].report);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
-            << "signal " << sig << ": status " << status;
+        ASSERT_EQ(::waitpid(children[i].pid, &status, 0), children[i].pid);
+        EXPECT_EQ(told, "SM") << "S: saved, M: a signal 1 s into the shut-down ignored";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].late) << "status " << status;
     }
 }
 
