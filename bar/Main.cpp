@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int BarWidth = 128;
@@ -24,11 +27,25 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
     return b;
 }
 
+// The user's home folder: HOME, else the account's; "" when neither names one.
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
 // Starts the application the desktop entry Words[0] describes: the other
 // words and Files fill its file field codes. It starts in the entry's Path,
-// else in Dir as any launch does.
-void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<std::string>& Files,
-                       const std::string& Dir)
+// else in the user's home folder as a desktop's launchers start it (never in
+// the folder the entry lies in); a home folder that cannot be entered leaves
+// the current directory, and the program still starts.
+void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<std::string>& Files)
 {
     const std::string entry = ExpandFileName(Words.front());
     std::vector<std::string> files;
@@ -38,8 +55,13 @@ void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<
         files.push_back(ExpandFileName(f));
     const TDesktopCommand command = DesktopEntryCommand(entry, files);
     if (command.Path.empty()) {
-        if (!Dir.empty())
-            ChDir(Dir);
+        if (const std::string home = homeFolder(); !home.empty()) {
+            try {
+                ChDir(home);
+            } catch (const EInOutError&) {
+                // The current directory stays.
+            }
+        }
     } else {
         // A Path that cannot be entered is a fault of the entry.
         try {
@@ -439,7 +461,7 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
     }
     // A start that fails raises, so the bar keeps its size and state.
     if (words.Balanced && !words.Words.empty() && IsDesktopEntry(words.Words.front()))
-        startDesktopEntry(words.Words, Files, dir);
+        startDesktopEntry(words.Words, Files);
     else if (Files.empty() || !words.Balanced)
         ExecuteFile(cmd, "", dir, SW_SHOW);
     else {

@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,6 +90,14 @@ QImage folderGlyph()
     p.drawRect(1, 5, 13, 8);
     p.end();
     return img;
+}
+
+// A first start: the store's settings file does not exist at all. A file
+// that exists but could not be read has a store without a file name.
+bool noSettingsFile(const TBiggerIniFile& Store)
+{
+    struct stat st{};
+    return !Store.FileName().empty() && ::lstat(Store.FileName().c_str(), &st) != 0 && errno == ENOENT;
 }
 
 } // namespace
@@ -270,14 +281,11 @@ void TCfgFrm::buildSlotPages()
 
 void TCfgFrm::FormCreate(TObject* /*Sender*/)
 {
-    // A missing or unreadable names file is reported and the built-in names
-    // stay, so that the settings are still loaded: every later save writes
-    // all slot fields.
-    try {
-        ComboBox1->Items().LoadFromFile("Items.txt");
-    } catch (const Exception& E) {
-        ShowException(E);
-    }
+    // The section names are the bar's: made first, it has read the names
+    // file, or reported why not and taken the built-in names, so one error
+    // box says it and the settings are still loaded (every later save
+    // writes all slot fields).
+    ComboBox1->Items().Assign(BarFrm->ComboBox1->Items());
     ComboBox1->SetItemIndex(0);
     for (int n = 1; n <= 100; ++n)
         TheCaptions[n] = EditCap[n];
@@ -492,16 +500,19 @@ void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
         items.Insert(k, std::to_string(k + 1) + ") " + Edit1->Text());
         ComboBox1->SetItemIndex(k);
     }
-    // The whole list replaces the names file in the program folder. A file
-    // that cannot be written ends the handler here: the list keeps the new
-    // name and the field its text.
-    ComboBox1->Items().SaveToFile(EditDir->Text() + PathDelim + "Items.txt");
+    // The whole list replaces the names file in the program folder; an
+    // empty folder (not set up yet) is the folder the program runs from, as
+    // for the toggle pictures. A file that cannot be written ends the
+    // handler here: the list keeps the new name and the field its text.
+    const std::string folder = EditDir->Text().empty() ? programFolder() : EditDir->Text();
+    ComboBox1->Items().SaveToFile(folder + PathDelim + "Items.txt");
     Edit1->SetText("");
 }
 
 void TCfgFrm::LoadConfig()
 {
     DoInitIniFile();
+    const bool firstStart = noSettingsFile(*IniFile);
     for (int ix = 1; ix <= 100; ++ix) {
         TheCaptions[ix]->SetText(Captions[ix]);
         ThePrograms[ix]->SetText(Programs[ix]);
@@ -517,6 +528,11 @@ void TCfgFrm::LoadConfig()
     if (const std::string font = IniFile->ReadString(kConfig, "Font1", "cf_MS Serif"); !font.empty())
         EditFont1->Font().SetName(font);
     EditFont1->Font().SetColor(IniFile->ReadInteger(kConfig, "ColFont1", 0));
+    // Without any settings file the colours would all be 0, black captions
+    // on black buttons: a first start takes the look of "Default". A stored
+    // file keeps its values, zeros too.
+    if (firstStart)
+        DefaultBtClick(this);
     ComboBox2->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos1", 0)));
     ComboBox3->SetItemIndex(positionIndex(IniFile->ReadInteger(kConfig, "Pos2", 0)));
     // Names are read whole, as they were stored (a settings line holds them).

@@ -23,7 +23,8 @@ public:
 
     // Creates IniFile (filling the launch table), then sets the slot fields
     // and the settings controls from it. A background picture that does not
-    // load is reported and the remaining keys are still read.
+    // load is reported and the remaining keys are still read. Without any
+    // settings file the colours and font are those "Default" gives.
     void LoadConfig();
     // Writes the settings controls to section "Config", copies the slot
     // fields into the launch table and writes the file (DoSaveIniFile).

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 
 extern std::string barTestsExe; // this binary, started as a probe
 
@@ -63,10 +65,20 @@ protected:
         const char* path = std::getenv("PATH");
         oldPath = path ? path : "";
         setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+        // An entry without Path starts in the user's home folder.
+        home = FDir / "home";
+        fs::create_directories(home);
+        const char* h = std::getenv("HOME");
+        oldHome = h ? std::optional<std::string>(h) : std::nullopt;
+        setenv("HOME", home.c_str(), 1);
     }
     void TearDown() override
     {
         setenv("PATH", oldPath.c_str(), 1);
+        if (oldHome)
+            setenv("HOME", oldHome->c_str(), 1);
+        else
+            unsetenv("HOME");
         BarTest::TearDown();
     }
     static void script(const fs::path& p, const std::string& body)
@@ -96,12 +108,14 @@ protected:
     }
 
     fs::path bin;
+    fs::path home;
     std::string oldPath;
+    std::optional<std::string> oldHome;
 };
 
 } // namespace
 
-TEST_F(DesktopLaunch, ClickStartsTheEntrysExecInTheEntrysFolder)
+TEST_F(DesktopLaunch, ClickStartsTheEntrysExecInTheHomeFolder)
 {
     openWindows();
     CfgFrm->CheckSmall->SetChecked(true);
@@ -110,7 +124,7 @@ TEST_F(DesktopLaunch, ClickStartsTheEntrysExecInTheEntrysFolder)
     show(3, e.string());
     click(BarFrm->Button3);
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(), "[--name]", "[Recorder]", "[--entry]",
+    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(), "[--name]", "[Recorder]", "[--entry]",
                                                      "[" + e.string() + "]", "[a b]"}));
     EXPECT_TRUE(FRec.Errors.empty());
     EXPECT_EQ(BarFrm->Height(), 80);
@@ -138,6 +152,55 @@ TEST_F(DesktopLaunch, PathIsTheStartDirectoryAndTheSlotsWordsFillTheFileCodes)
     EXPECT_EQ(fs::current_path(), FDir / "work");
 }
 
+// Where the program of an entry starts: its Path, else the home folder as a
+// desktop's launcher has it (HOME, else the account's), never the folder the
+// entry lies in. A home that cannot be entered leaves the current directory.
+struct StartFolderCase {
+    const char* Name;
+    const char* Path;  // the entry's Path key under the scratch folder; nullptr: none
+    const char* Home;  // HOME under the scratch folder; nullptr: unset, "": empty
+    const char* Expected; // under the scratch folder ("": itself); nullptr: the account's home
+};
+
+void PrintTo(const StartFolderCase& c, std::ostream* os) { *os << c.Name; }
+
+class DesktopStartFolder : public DesktopLaunch, public ::testing::WithParamInterface<StartFolderCase> {};
+
+TEST_P(DesktopStartFolder, EntryStartsInItsPathElseInTheHomeFolder)
+{
+    const StartFolderCase& c = GetParam();
+    for (const char* d : {"work", "home"})
+        fs::create_directories(FDir / d);
+    if (!c.Home)
+        unsetenv("HOME");
+    else
+        setenv("HOME", *c.Home ? (FDir / c.Home).c_str() : "", 1);
+    openWindows();
+    const fs::path out = FDir / "out";
+    std::string keys = "Exec=rec.sh " + out.string() + "\n";
+    if (c.Path)
+        keys += "Path=" + (FDir / c.Path).string() + "\n";
+    show(5, entry("where.desktop", keys).string());
+    click(BarFrm->Button5);
+    ASSERT_TRUE(waitForFile(out)) << (FRec.Errors.empty() ? "" : FRec.Errors.front());
+    const std::string expected = !c.Expected ? std::string(::getpwuid(::getuid())->pw_dir)
+                                 : *c.Expected ? (FDir / c.Expected).string()
+                                               : FDir.string();
+    EXPECT_EQ(record(out), std::vector<std::string>{expected});
+    EXPECT_TRUE(FRec.Errors.empty());
+}
+
+const StartFolderCase kStartFolderCases[] = {
+    {"PathGiven", "work", "home", "work"},
+    {"NoPathStartsInHome", nullptr, "home", "home"},
+    {"NoPathNoHomeStartsInTheAccountsHome", nullptr, nullptr, nullptr},
+    {"NoPathEmptyHomeStartsInTheAccountsHome", nullptr, "", nullptr},
+    {"NoPathHomeGoneStaysInTheCurrentFolder", nullptr, "gone", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bar, DesktopStartFolder, ::testing::ValuesIn(kStartFolderCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(DesktopLaunch, TerminalEntryRunsInTheTerminalEmulatorOnPath)
 {
     openWindows();
@@ -152,7 +215,7 @@ TEST_F(DesktopLaunch, TerminalEntryRunsInTheTerminalEmulatorOnPath)
     ASSERT_TRUE(waitForFile(termOut));
     EXPECT_EQ(readFile(termOut), "-e\nrec.sh\n" + out.string() + "\nin-terminal\n");
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(), "[in-terminal]"}));
+    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(), "[in-terminal]"}));
 }
 
 TEST_F(DesktopLaunch, DroppedFilesFillTheFileListCode)
@@ -172,7 +235,7 @@ TEST_F(DesktopLaunch, DroppedFilesFillTheFileListCode)
     QDropEvent drop(QPointF(w->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "apps").string(),
+    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(),
                                                      "[file://" + FDir.string() + "/a%20b.txt]",
                                                      "[file://" + FDir.string() + "/c.txt]", "[--]",
                                                      "[" + (FDir / "a b.txt").string() + "]",

@@ -125,6 +125,7 @@ TEST_F(CfgAppearanceTest, ChangesWaitForSaveExceptStretch)
     const TColor panel2 = BarFrm->Panel2->Color();
     const TFontData font = BarFrm->Font().Data();
     const int pictureWidth = BarFrm->Image1->Picture().Width();
+    const TColor face = BarFrm->Button1->ColorBtnFace();
 
     CfgFrm->EditCol->SetColor(clRed);
     CfgFrm->EditCol2->SetColor(clTeal);
@@ -147,7 +148,7 @@ TEST_F(CfgAppearanceTest, ChangesWaitForSaveExceptStretch)
     EXPECT_EQ(BarFrm->Image1->Picture().Width(), pictureWidth);
     EXPECT_FALSE(BarFrm->Image1->Visible());
     EXPECT_EQ(BarFrm->FormStyle(), fsNormal);
-    EXPECT_EQ(BarFrm->Button1->ColorBtnFace(), 0);
+    EXPECT_EQ(BarFrm->Button1->ColorBtnFace(), face);
     EXPECT_EQ(BarFrm->Left(), 100);
     EXPECT_EQ(BarFrm->Top(), 100);
 
@@ -423,6 +424,8 @@ TEST_F(CfgAppearanceTest, DefaultThenSaveGivesTheButtonFaceColourEverywhere)
     CfgFrm->ComboBox2->SetItemIndex(2);
     CfgFrm->ComboBox3->SetItemIndex(1);
     const std::string pictureName = CfgFrm->OpenDialog2->FileName;
+    clickSave();
+    ASSERT_EQ(BarFrm->Panel2->Color(), clRed);
 
     click(CfgFrm->DefaultBt);
     EXPECT_EQ(CfgFrm->EditCol->Color(), clBtnFace);
@@ -437,7 +440,7 @@ TEST_F(CfgAppearanceTest, DefaultThenSaveGivesTheButtonFaceColourEverywhere)
     EXPECT_EQ(CfgFrm->ComboBox2->ItemIndex(), 2);
     EXPECT_EQ(CfgFrm->ComboBox3->ItemIndex(), 1);
     EXPECT_EQ(CfgFrm->OpenDialog2->FileName, pictureName);
-    EXPECT_EQ(BarFrm->Panel2->Color(), 0);
+    EXPECT_EQ(BarFrm->Panel2->Color(), clRed);
 
     clickSave();
     EXPECT_EQ(BarFrm->Panel2->Color(), clBtnFace);
@@ -514,6 +517,30 @@ TEST_F(CfgAppearanceTest, RenameIntoAFolderThatCannotTakeTheFileIsReported)
     EXPECT_EQ(entries(CfgFrm->ComboBox1)[1], "2) DESK");
     EXPECT_EQ(CfgFrm->Edit1->Text(), "DESK");
     EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(readFile(FDir / "Items.txt"), tenSections());
+}
+
+TEST_F(CfgAppearanceTest, RenameWithAnEmptyFolderWritesIntoTheFolderTheProgramRunsFrom)
+{
+    // An empty "Change Tovra Directory" (not set up yet) means the program
+    // folder, as for the toggle pictures: never "/Items.txt".
+    const fs::path namesFile = programDir() / "Items.txt";
+    const std::optional<std::string> before =
+        fs::exists(namesFile) ? std::optional<std::string>(readFile(namesFile)) : std::nullopt;
+    openWindows();
+    ASSERT_EQ(CfgFrm->EditDir->Text(), "");
+    CfgFrm->ComboBox1->SetItemIndex(2);
+    CfgFrm->Edit1->SetText("tools");
+    click(CfgFrm->ChangeBtn);
+    const std::string written = fs::exists(namesFile) ? readFile(namesFile) : std::string();
+    if (before)
+        writeFile(namesFile, *before);
+    else
+        fs::remove(namesFile);
+    EXPECT_EQ(Rec.Errors, std::vector<std::string>{});
+    std::vector<std::string> expected = names(10);
+    expected[2] = "3) TOOLS";
+    EXPECT_EQ(written, JoinTextLines(expected));
     EXPECT_EQ(readFile(FDir / "Items.txt"), tenSections());
 }
 

@@ -199,10 +199,9 @@ TEST_F(CfgWindowTest, CreationLoadsSectionNamesAndSelectsFirst)
 TEST_F(CfgWindowTest, MissingSectionNamesFileIsReportedAndBuiltInNamesStay)
 {
     openWindows();
-    // The bar and the configuration window both read the file.
-    const std::string expected = "Cannot open file " + (FDir / "Items.txt").string();
-    ASSERT_EQ(Rec.Errors.size(), 2u);
-    EXPECT_EQ(Rec.Errors[1], expected);
+    // The bar reads the file and reports it; the configuration window takes
+    // the bar's list, so the error comes once.
+    EXPECT_EQ(Rec.Errors, std::vector<std::string>{"Cannot open file " + (FDir / "Items.txt").string()});
     EXPECT_EQ(TStrings::ToVector(CfgFrm->ComboBox1->Items()),
               (std::vector<std::string>{"SYSTEM UTILITIES", "DESKTOP UTILITIES", "TOOLS", "DOCUMENTS",
                                         "PROGRAMMING", "WEB DESIGN", "INTERNET", "GRAPHICS", "MULTIMEDIA",

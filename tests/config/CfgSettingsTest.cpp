@@ -71,11 +71,17 @@ TEST_F(CfgSettingsTest, NoFileGivesDefaultsAndFirstSaveWritesTheSeventeenKeys)
     ASSERT_NE(IniFile, nullptr);
     EXPECT_EQ(CfgFrm->SelDirDialog->Directory, "");
     EXPECT_EQ(CfgFrm->EditDir->Text(), "");
-    EXPECT_EQ(CfgFrm->EditCol->Color(), 0);
-    EXPECT_EQ(CfgFrm->EditCol2->Color(), 0);
-    EXPECT_EQ(CfgFrm->EditCol3->Color(), 0);
-    EXPECT_EQ(CfgFrm->EditFont1->Font().Name(), "cf_MS Serif");
-    EXPECT_EQ(CfgFrm->EditFont1->Font().Color(), 0);
+    // The look of "Default", on the page and on the bar, not all colours 0.
+    EXPECT_EQ(CfgFrm->EditCol->Color(), clBtnFace);
+    EXPECT_EQ(CfgFrm->EditCol2->Color(), clBtnFace);
+    EXPECT_EQ(CfgFrm->EditCol3->Color(), clBtnFace);
+    EXPECT_EQ(CfgFrm->EditFont1->Font().Data(), (TFontData{"cf_ MS Serif", -11, clBlack, 0}));
+    EXPECT_EQ(BarFrm->Panel2->Color(), clBtnFace);
+    EXPECT_EQ(BarFrm->Panel1->Color(), clBtnFace);
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(BarFrm->TheButtons[n]->ColorBtnFace(), clBtnFace) << n;
+    EXPECT_EQ(BarFrm->Font().Name(), "cf_ MS Serif");
+    EXPECT_EQ(BarFrm->Font().Color(), clBlack);
     EXPECT_EQ(CfgFrm->ComboBox2->ItemIndex(), 0);
     EXPECT_EQ(CfgFrm->ComboBox3->ItemIndex(), 0);
     EXPECT_EQ(CfgFrm->OpenDialog2->FileName, (programDir() / "nuvole.bmp").string());
@@ -95,6 +101,42 @@ TEST_F(CfgSettingsTest, NoFileGivesDefaultsAndFirstSaveWritesTheSeventeenKeys)
     EXPECT_TRUE(Rec.Errors.empty());
     EXPECT_EQ(readFile(settingsFile()), fixture("defaults.saved.ini"));
 }
+
+// A stored file keeps its look, all colours 0 included: only a start without
+// any settings file takes the look of "Default".
+struct StoredLookCase {
+    const char* Name;
+    const char* File;
+};
+
+void PrintTo(const StoredLookCase& c, std::ostream* os) { *os << c.Name; }
+
+class CfgStoredLookTest : public CfgSettingsTest, public ::testing::WithParamInterface<StoredLookCase> {};
+
+TEST_P(CfgStoredLookTest, StoredFileKeepsItsColoursEvenWhenAllAreZero)
+{
+    writeFile(settingsFile(), GetParam().File);
+    openWindows();
+    EXPECT_TRUE(Rec.Errors.empty());
+    for (TEdit* e : {CfgFrm->EditCol, CfgFrm->EditCol2, CfgFrm->EditCol3})
+        EXPECT_EQ(e->Color(), 0) << e->Name();
+    EXPECT_EQ(CfgFrm->EditFont1->Font().Name(), "cf_MS Serif");
+    EXPECT_EQ(BarFrm->Panel2->Color(), 0);
+    EXPECT_EQ(BarFrm->Panel1->Color(), 0);
+    EXPECT_EQ(BarFrm->Button1->ColorBtnFace(), 0);
+    clickSave();
+    const std::string saved = readFile(settingsFile());
+    EXPECT_NE(saved.find("\r\nBackColor1=0\r\nBackColor2=0\r\nButtonsColor=0\r\n"), std::string::npos) << saved;
+}
+
+const StoredLookCase kStoredLookCases[] = {
+    {"ZerosStored", "[Config]\r\nBackColor1=0\r\nBackColor2=0\r\nButtonsColor=0\r\nColFont1=0\r\n"},
+    {"NoLookKeys", "[Config.Caption]\r\n2=Two\r\n"},
+    {"EmptyFile", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cfg, CfgStoredLookTest, ::testing::ValuesIn(kStoredLookCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CfgSettingsTest, ExampleFileLoadsAndSavesToTheSameBytes)
 {
@@ -289,12 +331,12 @@ TEST_F(CfgSettingsTest, MissingSectionNamesFileStillLoadsTheSettings)
     fs::remove("Items.txt");
     writeFile(settingsFile(), "[Config]\r\nEditDir=/opt/bar\r\n\r\n[Config.Caption]\r\n2=Two\r\n");
     openWindows();
-    ASSERT_EQ(Rec.Errors.size(), 2u);  // the bar and this window
+    EXPECT_EQ(Rec.Errors, std::vector<std::string>{"Cannot open file " + (FDir / "Items.txt").string()});
     EXPECT_NE(IniFile, nullptr);
     EXPECT_EQ(CfgFrm->EditDir->Text(), "/opt/bar");
     EXPECT_EQ(CfgFrm->TheCaptions[2]->Text(), "Two");
     clickSave();
-    EXPECT_EQ(Rec.Errors.size(), 2u);
+    EXPECT_EQ(Rec.Errors.size(), 1u);
     EXPECT_NE(readFile(settingsFile()).find("[Config.Caption]\r\n2=Two\r\n"), std::string::npos);
 }
 

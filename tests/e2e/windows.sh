@@ -191,9 +191,9 @@ fifos() {
     printf 'CheckImage=1\r\nBackImage=%s/back.bmp\r\n' "$APP" >>"$APP/tovra.ini"
 }
 start_with fifos
-# Two readings of Items.txt (the bar and the configuration window), one of
-# the picture.
-answer_boxes 3
+# One for Items.txt (the bar reads it, the configuration window takes its
+# list), one for the picture.
+answer_boxes 2
 wait_until 20 find_bar || fail "no bar after the FIFOs"
 screenshot "$shots/fifo-start.png"
 
@@ -213,7 +213,7 @@ wait_exit 20 || fail "tovra still runs after the exit button"
 step "Items.txt a link to /dev/zero: an error, and the memory stays small"
 zero() { rm -f "$APP/Items.txt"; ln -s /dev/zero "$APP/Items.txt"; }
 start_with zero
-answer_boxes 2
+answer_boxes 1
 wait_until 20 find_bar || fail "no bar after /dev/zero"
 rss=$(rss_kb)
 echo "resident memory ${rss} kB"
