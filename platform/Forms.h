@@ -3,7 +3,14 @@
 //
 // A form's Left, Top, Width and Height are the outer window's as the design
 // gives them; the client area is always the outer size less 8 x 28, whatever
-// frame the window manager draws. A form bigger than the available area of
+// frame the window manager draws. Left and Top are where the program put the
+// window, or where the window system last moved it while it was shown: not
+// what Qt reckons while the frame is still unknown to it, which may mix the
+// asked place with the frame's size. A window is shown with its frame's top
+// left corner at Left, Top. A minimised window keeps its place and size on
+// the desktop: bounds set meanwhile are the form's at once, and the window's
+// when it is back (a change to a minimised window makes the window manager
+// bring it back). A form bigger than the available area of
 // its screen is shown in a window as big as that area, inside it, and its
 // client area (of the form's own size, the controls where the design puts
 // them) scrolls there.
@@ -216,6 +223,10 @@ public:
     void PrepareFirstShow();
     // The window changed its size (the user, the window manager).
     void WindowResized();
+    // The window moved (the program, the user, the window manager).
+    void WindowMoved();
+    // The window was minimised, or is back.
+    void WindowStateChanged();
     // The window shows less than the whole client area, which scrolls.
     bool Scrolled() const;
     // The frame that scrolls the client area.
@@ -236,6 +247,10 @@ private:
     QSize ShownClientSize(const QSize& Client) const;
 
     TApplication& FApp;
+    // Left and Top, as said above.
+    TPoint FPlace;
+    // Bounds were set while the window was minimised.
+    bool FBoundsPending = false;
     QScrollArea* FScroll = nullptr;
     QWidget* FClient = nullptr;
     QSize FFit;
