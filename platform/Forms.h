@@ -3,17 +3,18 @@
 //
 // A form's Left, Top, Width and Height are the outer window's as the design
 // gives them; the client area is always the outer size less 8 x 28, whatever
-// frame the window manager draws. Left and Top are where the program put the
-// window, or where the window system last moved it while it was shown: not
-// what Qt reckons while the frame is still unknown to it, which may mix the
-// asked place with the frame's size. A window is shown with its frame's top
-// left corner at Left, Top. A minimised window keeps its place and size on
-// the desktop: bounds set meanwhile are the form's at once, and the window's
-// when it is back (a change to a minimised window makes the window manager
-// bring it back). A form bigger than the available area of
+// frame the window manager draws. A form bigger than the available area of
 // its screen is shown in a window as big as that area, inside it, and its
 // client area (of the form's own size, the controls where the design puts
 // them) scrolls there.
+//
+// Left and Top are where the program put the window, or where the window
+// system last moved it while it was shown (not what Qt reckons while it does
+// not know the frame yet, which may mix the place asked for with the
+// frame's size). A window is shown with its frame's top left corner at Left,
+// Top. A minimised window keeps its place and size on the desktop: bounds
+// set meanwhile are the form's at once, and the window's when it is back
+// (a change to a minimised window makes the window manager bring it back).
 //
 // Idle: the application's idle handler runs once each time the event queue
 // has been emptied, then the program sleeps until the next event. It never
