@@ -153,13 +153,19 @@ void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
         P.restore();
     }
     // The caption as raised text: a light copy up and left, a dark copy down
-    // and right, the text itself on top. Disabled: engraved grey.
-    QRect text = r;
+    // and right, the text itself on top. Disabled: engraved grey. It stays
+    // on the face, inside the outline and the bevel, so that a long caption
+    // never covers the frame or a control beside the button: it is elided
+    // to the face's width (less a pixel each side for the copies), and what
+    // a pressed button shifts is cut at the face's edge.
+    const QRect face = r.adjusted(3, 3, -3, -3);
+    QRect text(face.left() + 1, r.top(), face.width() - 2, r.height());
     if (Down)
         text.translate(1, 1);
     P.setFont(Font().ToQFont());
+    P.setClipRect(face, Qt::IntersectClip);
     FPaintedCaption = Caption();
-    const QString caption = QStr(FPaintedCaption);
+    const QString caption = P.fontMetrics().elidedText(QStr(FPaintedCaption), Qt::ElideRight, text.width());
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     if (Enabled()) {
         P.setPen(light);

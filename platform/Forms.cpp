@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -83,6 +84,18 @@ protected:
         QWidget::resizeEvent(Event);
         if (Form)
             Form->WindowResized();
+    }
+    void moveEvent(QMoveEvent* Event) override
+    {
+        QWidget::moveEvent(Event);
+        if (Form)
+            Form->WindowMoved();
+    }
+    void changeEvent(QEvent* Event) override
+    {
+        QWidget::changeEvent(Event);
+        if (Form && Event->type() == QEvent::WindowStateChange)
+            Form->WindowStateChanged();
     }
 };
 
@@ -318,8 +331,8 @@ TForm::~TForm()
 
 QWidget* TForm::ClientWidget() const { return FClient; }
 
-int TForm::Left() const { return Widget()->x(); }
-int TForm::Top() const { return Widget()->y(); }
+int TForm::Left() const { return FPlace.X; }
+int TForm::Top() const { return FPlace.Y; }
 int TForm::Width() const { return FClient->width() + FormFrameWidth; }
 int TForm::Height() const { return FClient->height() + FormFrameHeight; }
 
@@ -350,6 +363,28 @@ void TForm::FitToScreen()
 
 bool TForm::Scrolled() const { return Widget()->size() != FClient->size(); }
 
+namespace {
+bool IsMinimised(const QWidget* W) { return W->isVisible() && (W->windowState() & Qt::WindowMinimized); }
+} // namespace
+
+void TForm::WindowMoved()
+{
+    // A hidden window hears of the program's own moves only when it is
+    // shown; the place of a minimised one is the window manager's business
+    // (its icon, an animation) until it is back.
+    const QWidget* w = Widget();
+    if (w->isVisible() && !IsMinimised(w))
+        FPlace = {w->x(), w->y()};
+}
+
+void TForm::WindowStateChanged()
+{
+    if (FBoundsPending && !IsMinimised(Widget())) {
+        FBoundsPending = false;
+        SetBounds(Left(), Top(), Width(), Height());
+    }
+}
+
 void TForm::WindowResized()
 {
     QWidget* w = Widget();
@@ -379,20 +414,25 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
     Width = std::clamp(Width, info.ptMinTrackSize.X, std::max(info.ptMinTrackSize.X, info.ptMaxTrackSize.X));
     Height = std::clamp(Height, info.ptMinTrackSize.Y, std::max(info.ptMinTrackSize.Y, info.ptMaxTrackSize.Y));
     QWidget* w = Widget();
-    w->move(Left, Top);
+    FPlace = {Left, Top};
     const QSize client(std::max(0, Width - FormFrameWidth), std::max(0, Height - FormFrameHeight));
     FClient->resize(client);
     const QSize shown = ShownClientSize(client);
-    if (FBorderStyle == bsSizeable) {
-        const QSize least(std::max(0, info.ptMinTrackSize.X - FormFrameWidth),
-                          std::max(0, info.ptMinTrackSize.Y - FormFrameHeight));
-        w->setMinimumSize(least.boundedTo(shown));
-        w->setMaximumSize(std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.X - FormFrameWidth),
-                          std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.Y - FormFrameHeight));
-        w->resize(shown);
-    } else {
-        // A window the user cannot size keeps the size the program gives it.
-        w->setFixedSize(shown);
+    // A minimised window takes the bounds when it is back.
+    FBoundsPending = IsMinimised(w);
+    if (!FBoundsPending) {
+        w->move(Left, Top);
+        if (FBorderStyle == bsSizeable) {
+            const QSize least(std::max(0, info.ptMinTrackSize.X - FormFrameWidth),
+                              std::max(0, info.ptMinTrackSize.Y - FormFrameHeight));
+            w->setMinimumSize(least.boundedTo(shown));
+            w->setMaximumSize(std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.X - FormFrameWidth),
+                              std::min(QWIDGETSIZE_MAX, info.ptMaxTrackSize.Y - FormFrameHeight));
+            w->resize(shown);
+        } else {
+            // A window the user cannot size keeps the size the program gives it.
+            w->setFixedSize(shown);
+        }
     }
     // A hidden window hears of its size only when shown.
     FScroll->setGeometry(QRect(QPoint(0, 0), shown));
@@ -487,12 +527,13 @@ void TForm::SetVisible(bool Visible)
 void TForm::Show()
 {
     QWidget* w = Widget();
-    if (!w->isVisible()) {
+    const bool placed = !w->isVisible();
+    if (placed) {
         // A window appears whole inside the available area of its screen:
         // one bigger than the area is made as big as the area, and its
         // client area scrolls.
         if (FPosition == poScreenCenter)
-            w->move((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2);
+            FPlace = {(ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2};
         const QSize fit = FFit;
         FitToScreen();
         if (FFit != fit)
@@ -500,11 +541,22 @@ void TForm::Show()
         const int shownWidth = w->width() + FormFrameWidth;
         const int shownHeight = w->height() + FormFrameHeight;
         if (FPosition == poScreenCenter)
-            w->move((ScreenWidth() - shownWidth) / 2, (ScreenHeight() - shownHeight) / 2);
-        const TPoint p = KeepInside({Left(), Top(), shownWidth, shownHeight}, Monitors());
-        w->move(p.X, p.Y);
+            FPlace = {(ScreenWidth() - shownWidth) / 2, (ScreenHeight() - shownHeight) / 2};
+        FPlace = KeepInside({Left(), Top(), shownWidth, shownHeight}, Monitors());
+        w->move(FPlace.X, FPlace.Y);
     }
     FollowMainForm();
+    if (placed) {
+        // The window manager is told where the frame's top left corner
+        // goes. Qt would take the place for the window's inside while it
+        // knows no frame (a window never shown, or one shown again after
+        // the window manager let go of it), and the frame would land that
+        // much higher and further left, or be pushed back by the window
+        // manager.
+        w->winId();
+        if (QWindow* window = w->windowHandle())
+            window->setFramePosition(QPoint(FPlace.X, FPlace.Y));
+    }
     w->show();
     if (FActiveControl)
         FActiveControl->SetFocus();

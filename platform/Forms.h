@@ -8,6 +8,14 @@
 // client area (of the form's own size, the controls where the design puts
 // them) scrolls there.
 //
+// Left and Top are where the program put the window, or where the window
+// system last moved it while it was shown (not what Qt reckons while it does
+// not know the frame yet, which may mix the place asked for with the
+// frame's size). A window is shown with its frame's top left corner at Left,
+// Top. A minimised window keeps its place and size on the desktop: bounds
+// set meanwhile are the form's at once, and the window's when it is back
+// (a change to a minimised window makes the window manager bring it back).
+//
 // Idle: the application's idle handler runs once each time the event queue
 // has been emptied, then the program sleeps until the next event. It never
 // spins: a handler that leaves Done false is not called again at once.
@@ -219,6 +227,10 @@ public:
     void PrepareFirstShow();
     // The window changed its size (the user, the window manager).
     void WindowResized();
+    // The window moved (the program, the user, the window manager).
+    void WindowMoved();
+    // The window was minimised, or is back.
+    void WindowStateChanged();
     // The window shows less than the whole client area, which scrolls.
     bool Scrolled() const;
     // The frame that scrolls the client area.
@@ -239,6 +251,10 @@ private:
     QSize ShownClientSize(const QSize& Client) const;
 
     TApplication& FApp;
+    // Left and Top, as said above.
+    TPoint FPlace;
+    // Bounds were set while the window was minimised.
+    bool FBoundsPending = false;
     QScrollArea* FScroll = nullptr;
     QWidget* FClient = nullptr;
     QSize FFit;

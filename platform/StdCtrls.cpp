@@ -14,6 +14,9 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QApplication>
 #include <QPushButton>
 
 // ---- TLabel
@@ -289,6 +292,31 @@ private:
     int FHeight;
 };
 
+// The application's style, except that a combo box drops its list down
+// below itself: a style that shows the list as a menu ignores the box's
+// count of visible entries. One for all the boxes, freed with the
+// application.
+class TDropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override
+    {
+        if (Hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
+QStyle* DropDownStyle()
+{
+    static QPointer<TDropDownStyle> style;
+    if (!style) {
+        style = new TDropDownStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 void ApplyItemHeight(QComboBox* Box, int Height)
 {
     // One delegate per box, changed in place (the box does not free a
@@ -436,6 +464,10 @@ void TComboBox::WidgetCreated()
 {
     auto* c = static_cast<QComboBox*>(Widget());
     c->setEditable(false);
+    c->setStyle(DropDownStyle());
+    // The list's frame took its scroll bar policy from the application's
+    // style, which scrolls a menu by arrows instead.
+    c->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     c->setMaxVisibleItems(FDropDownCount);
     if (FItemHeight > 0)
         ApplyItemHeight(c, FItemHeight);

@@ -120,6 +120,9 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int Index);
     std::string Text() const;
+    // The dropped-down list shows this many rows below the box, and a
+    // scroll bar for the other entries, whatever the style (some would show
+    // every entry, as a menu over the box).
     int DropDownCount() const;
     void SetDropDownCount(int Count);
     void SetItemHeight(int Height);

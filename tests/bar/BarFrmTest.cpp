@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -120,18 +121,26 @@ TEST_F(BarTest, SectionPickMakesBarFullButKeepsHint)
 
 TEST_F(BarTest, DroppedDownSectionListShowsTenRowsOfEleven)
 {
-    openWindows();
-    BarFrm->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(BarFrm->Widget()));
-    auto* list = static_cast<QComboBox*>(BarFrm->ComboBox1->Widget());
-    list->showPopup();
-    QAbstractItemView* view = list->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(view->visualRect(list->model()->index(i, 0)).height(), 11) << "entry " << i;
-    // All ten entries are in the list, without a scroll.
-    EXPECT_EQ(view->viewport()->height(), 110);
-    list->hidePopup();
+    // Ten entries fill the list; the entries of a longer "Items.txt" scroll
+    // in the same ten rows.
+    for (const int lines : {10, 12}) {
+        SCOPED_TRACE(std::to_string(lines) + " sections");
+        writeFile(FDir / "Items.txt", sectionLines(lines));
+        openWindows();
+        BarFrm->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(BarFrm->Widget()));
+        auto* list = static_cast<QComboBox*>(BarFrm->ComboBox1->Widget());
+        ASSERT_EQ(list->count(), lines);
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        for (int i = 0; i < lines; ++i)
+            EXPECT_EQ(view->visualRect(list->model()->index(i, 0)).height(), 11) << "entry " << i;
+        EXPECT_EQ(view->viewport()->height(), 110);
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), lines > 10);
+        list->hidePopup();
+        closeWindows();
+    }
 }
 
 TEST_F(BarTest, SelectionByProgramFiresNoHandler)

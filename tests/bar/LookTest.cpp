@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QStyle>
@@ -140,4 +142,44 @@ TEST_F(BarTest, EveryTextFitsItsBoxOnEveryWindowAndPage)
     const auto bad = misfits(AboutBox->Widget());
     EXPECT_EQ(bad, std::vector<std::string>{}) << joined(bad);
     AboutBox->Hide();
+}
+
+TEST_F(BarTest, ALongCaptionStaysOnItsButtonsFace)
+{
+    // A caption of the 30 bytes a slot holds is far wider than the 90 pixel
+    // button: the button is painted into a larger image, and no pixel
+    // outside its face (inside the outline and the bevel) may differ from
+    // the button painted without a caption. Pressed, the face loses one
+    // pixel of bevel.
+    const std::string caption = "WIDE CAPTIONS FILL THE BUTTON!";
+    ASSERT_EQ(caption.size(), 30u);
+    openWindows();
+    TButton3D* button = BarFrm->Button1;
+    const QSize size = button->Widget()->size();
+    ASSERT_EQ(size, QSize(90, 19));
+    const QPoint at(100, 20);
+    const QRect face = QRect(at, size).adjusted(3, 3, -3, -3);
+    auto paint = [&](const std::string& Caption, bool Down) {
+        button->SetCaption(Caption);
+        QImage image(size.width() + 200, size.height() + 40, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        p.translate(at);
+        button->PaintButton(p, Down, false);
+        p.end();
+        return image;
+    };
+    for (const bool down : {false, true}) {
+        SCOPED_TRACE(down ? "pressed" : "up");
+        const QImage bare = paint("", down);
+        const QImage written = paint(caption, down);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x)
+                if (bare.pixel(x, y) != written.pixel(x, y))
+                    ++(face.contains(x, y) ? inside : outside);
+        EXPECT_EQ(outside, 0) << "pixels of the caption off the face";
+        EXPECT_GT(inside, 0) << "no caption on the face";
+    }
 }
