@@ -6,8 +6,9 @@
 # button; Enter launches the button that has the focus, which shows its
 # focus mark. A file dragged from another program (a drag source of the
 # test's own, offering a file URL by XDND) onto an empty button fills that
-# slot and saves it; dragged onto a filled button it opens with the slot's
-# program; a remote URL is refused. A bar button dragged onto another swaps
+# slot and saves it, one whose name holds line ends is refused there with a
+# message and nothing saved; dragged onto a filled button it opens with the
+# slot's program; a remote URL is refused. A bar button dragged onto another swaps
 # the two slots.
 #   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE STARTUP_LISTENER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
@@ -131,6 +132,22 @@ mv "$E2E_WORK/over.png" "$shots/drop-highlight.png"
 wait_until 10 grep -qF "3='$W_/docs/My Notes.txt'" "$APP/tovra.ini" || fail "not saved: $(cat "$APP/tovra.ini")"
 grep -qF "3=My Notes" "$APP/tovra.ini" || fail "no caption saved: $(cat "$APP/tovra.ini")"
 [ -z "$(error_boxes)" ] || fail "an error box is open"
+end_drag
+
+step "a file whose name holds line ends, dropped on an empty button, is refused with a message"
+planted=$'doc\n5=touch PWNED\nx.txt'
+: >"$W_/docs/$planted"
+drag_to "$W_/docs/$planted" 5
+box_shown() { [ -n "$(error_boxes)" ]; }
+box_gone() { [ -z "$(error_boxes)" ]; }
+wait_until 10 box_shown || fail "no error box for the name with line ends"
+grep -qF "tovra: The file name \"$W_/docs/doc\\n5=touch PWNED\\nx.txt\" holds a line break" "$E2E_WORK/tovra.log" \
+    || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
+box=$(error_boxes | head -1)
+geometry "$box"
+click "$box" $((W - 52)) $((H - 24)) # OK
+wait_until 10 box_gone || fail "the error box stays"
+! grep -qa "PWNED" "$APP/tovra.ini" || fail "the name reached the settings: $(cat "$APP/tovra.ini")"
 end_drag
 
 step "a file dropped on a filled button opens with its program"
