@@ -333,8 +333,10 @@ void TCfgFrm::DoSelectExecDialog(int ix)
     // The dialog starts from the stored command line, not the field's text;
     // the chosen path, like any command line, is cut to 255 bytes by Save.
     OpenDialog1->FileName = Programs.at(ix);
-    if (OpenDialog1->Execute())
-        ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
+    if (!OpenDialog1->Execute())
+        return;
+    refuseLineEnds("file name", OpenDialog1->FileName);
+    ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
 }
 
 void TCfgFrm::EditProgAllDragOver(TObject* /*Sender*/, const TDragData& Source, bool& Accept)

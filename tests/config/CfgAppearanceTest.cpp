@@ -555,6 +555,16 @@ const LineEndCase kLineEndCases[] = {
     {"Program",
      [](TDialogRecorder&, const fs::path&) { CfgFrm->ThePrograms[2]->SetText("'/bin/doc\r\nPLANTED=1\nx'"); },
      "[Config.Prog]\r\n2='/bin/doc\r\n\r\n", ""},
+    {"BrowseDialog",
+     [](TDialogRecorder& Rec, const fs::path&) {
+         Rec.FileAnswers.push_back(std::string("/bin/doc\nPLANTED=1"));
+         CfgFrm->TabbedNotebook1->SetPageIndex(1);
+         click(CfgFrm->BrowseBt[3]);
+         CfgFrm->TabbedNotebook1->SetPageIndex(0);
+     },
+     "\r\nEditDir=\r\n",
+     "The file name \"/bin/doc\\nPLANTED=1\" holds a line break, which a settings line cannot hold: rename it or "
+     "choose another"},
     {"FolderField",
      [](TDialogRecorder&, const fs::path& Dir) { CfgFrm->EditDir->SetText(Dir.string() + "\rPLANTED=1"); },
      "\r\nEditDir=@\r\n", ""},
