@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,20 @@ std::size_t roomFor(const std::string& Key) { return kSettingsLineMax - Key.size
     throw Exception("The " + What + " \"" + Name + "\" is " + std::to_string(Name.size()) +
                     " bytes long; the settings hold at most " + std::to_string(roomFor(Key)) +
                     ": choose a shorter one");
+}
+
+// A name is never cut into another one at a line end either: one holding a
+// line end (CR or LF) or a Ctrl-Z, which its settings line cannot hold, is
+// refused, the name shown with those written out.
+void refuseLineEnds(const std::string& What, const std::string& Name)
+{
+    if (Name.find_first_of("\r\n\x1a") == std::string::npos)
+        return;
+    std::string shown;
+    for (const char c : Name)
+        shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == 26 ? "^Z" : std::string(1, c);
+    throw Exception("The " + What + " \"" + shown +
+                    "\" holds a line break, which a settings line cannot hold: rename it or choose another");
 }
 
 // The bar's place on the desktop, absolute pixels: its left edge for
@@ -326,8 +341,10 @@ void TCfgFrm::DoSelectExecDialog(int ix)
     // The dialog starts from the stored command line, not the field's text;
     // the chosen path, like any command line, is cut to 255 bytes by Save.
     OpenDialog1->FileName = Programs.at(ix);
-    if (OpenDialog1->Execute())
-        ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
+    if (!OpenDialog1->Execute())
+        return;
+    refuseLineEnds("file name", OpenDialog1->FileName);
+    ThePrograms.at(ix)->SetText(OpenDialog1->FileName);
 }
 
 void TCfgFrm::EditProgAllDragOver(TObject* /*Sender*/, const TDragData& Source, bool& Accept)
@@ -345,6 +362,9 @@ void TCfgFrm::EditProgAllDragDrop(TObject* Sender, const TDragData& Source)
 
 void TCfgFrm::TakeDroppedFile(int ix, const std::string& File)
 {
+    // Stored on a settings line, the name must fit on one: a line end in
+    // it would plant lines of its own in the file.
+    refuseLineEnds("file name", File);
     ThePrograms.at(ix)->SetText(QuoteCommandWord(File));
     if (!TheCaptions.at(ix)->Text().empty())
         return;
@@ -355,13 +375,23 @@ void TCfgFrm::TakeDroppedFile(int ix, const std::string& File)
             base.pop_back();
         name = std::filesystem::path(base).stem().string();
     }
+    // An entry's name may hold an escaped line end: the caption is one line.
+    name.resize(std::min(name.size(), name.find_first_of("\r\n\x1a")));
     TheCaptions[ix]->SetText(CutUtf8(name, kCaptionMax));
 }
 
 void TCfgFrm::SpeedButton1Click(TObject* /*Sender*/)
 {
-    if (SelDirDialog->Execute())
-        EditDir->SetText(SelDirDialog->Directory);
+    const std::string previous = SelDirDialog->Directory;
+    if (!SelDirDialog->Execute())
+        return;
+    try {
+        refuseLineEnds("folder name", SelDirDialog->Directory);
+    } catch (const Exception&) {
+        SelDirDialog->Directory = previous;
+        throw;
+    }
+    EditDir->SetText(SelDirDialog->Directory);
 }
 
 void TCfgFrm::CloseBtClick(TObject* /*Sender*/)
@@ -444,13 +474,17 @@ void TCfgFrm::ButColBtClick(TObject* /*Sender*/)
 void TCfgFrm::ScBtCarClick(TObject* /*Sender*/)
 {
     // A cancelled dialog leaves the sample as it was; so does a face name
-    // too long to be stored, and the dialog keeps its previous font.
+    // too long to be stored or holding a line end, and the dialog keeps its
+    // previous font.
     const TFontData previous = FontDialog1->Font.Data();
     if (!FontDialog1->Execute())
         return;
     if (const std::string name = FontDialog1->Font.Name(); name.size() > roomFor("Font1")) {
         FontDialog1->Font.Assign(previous);
         refuseName("Font1", "font name", name);
+    } else if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+        FontDialog1->Font.Assign(previous);
+        refuseLineEnds("font name", name);
     }
     EditFont1->Font().Assign(FontDialog1->Font);
 }
@@ -460,14 +494,17 @@ void TCfgFrm::BitBtn2Click(TObject* /*Sender*/)
     if (!CheckImage->Checked())
         throw Exception("You have to select Image Check Box above!");
     // The chosen name stays in the dialog even when the picture does not
-    // load: Save stores it. A name too long to be stored is refused and the
-    // dialog keeps the previous one.
+    // load: Save stores it. A name too long to be stored, or holding a line
+    // end, is refused and the dialog keeps the previous one.
     const std::string previous = OpenDialog2->FileName;
     if (!OpenDialog2->Execute())
         return;
     if (const std::string name = OpenDialog2->FileName; name.size() > roomFor("BackImage")) {
         OpenDialog2->FileName = previous;
         refuseName("BackImage", "picture file name", name);
+    } else if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+        OpenDialog2->FileName = previous;
+        refuseLineEnds("picture file name", name);
     }
     Image1->Picture().LoadFromFile(OpenDialog2->FileName);
 }
@@ -490,7 +527,10 @@ void TCfgFrm::DefaultBtClick(TObject* /*Sender*/)
 
 void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
 {
-    Edit1->SetText(UpperCase(Edit1->Text()));
+    // The name is one line of the names file.
+    std::string name = UpperCase(Edit1->Text());
+    name.resize(std::min(name.size(), name.find_first_of("\r\n\x1a")));
+    Edit1->SetText(name);
     // Entry k (0 to 9) names section k; its new text is the section's
     // number, ") " and the name ("3) TOOLS" for k = 2). An entry past the
     // tenth (from a longer names file) is no section and stays as it is.

@@ -44,6 +44,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // The model
 
+// What a name, key or value written keeps: the bytes before its first CR,
+// LF or Ctrl-Z.
+std::string CutAtLineEnd(const std::string& s) { return s.substr(0, s.find_first_of("\r\n\x1a")); }
+
 using Decide = std::function<bool(const std::string& name, std::vector<std::string>& survivor,
                                   std::vector<std::string>& dropped)>;
 
@@ -207,7 +211,7 @@ struct Model {
         changed = false;
     }
 
-    static std::string Sec(const std::string& s) { return s.substr(0, 253); }
+    static std::string Sec(const std::string& s) { return CutAtLineEnd(s).substr(0, 253); }
 
     int FindItemIndex(const std::string& aSection, const std::string& aKey, bool create, int& secIndex)
     {
@@ -300,9 +304,12 @@ struct Model {
                 EraseSection(sec);
             return;
         }
-        const std::string line = (key + "=" + value).substr(0, 255);
+        const std::string k = CutAtLineEnd(key);
+        if (k.empty())
+            return;
+        const std::string line = (k + "=" + CutAtLineEnd(value)).substr(0, 255);
         int si;
-        const int idx = FindItemIndex(sec, key, true, si);
+        const int idx = FindItemIndex(sec, k, true, si);
         auto& lines = secs[static_cast<size_t>(si)].lines;
         if (idx < 0) {
             lines.push_back(line);
@@ -428,7 +435,7 @@ struct Input {
 
 std::string SectionName(Input& in)
 {
-    static const char* const pool[] = {"A", "a", "B", "Config", "config", "", "x=y", "[z]", " A"};
+    static const char* const pool[] = {"A", "a", "B", "Config", "config", "", "x=y", "[z]", " A", "a\r\n[B]"};
     const uint8_t b = in.Byte();
     if (b < 200)
         return pool[b % (sizeof pool / sizeof *pool)];
@@ -439,7 +446,7 @@ std::string SectionName(Input& in)
 
 std::string KeyName(Input& in)
 {
-    static const char* const pool[] = {"k", "K", "10", "1", "dir", "Dir", "", "a=b", "x"};
+    static const char* const pool[] = {"k", "K", "10", "1", "dir", "Dir", "", "a=b", "x", "k\n1", "\n1"};
     const uint8_t b = in.Byte();
     if (b < 200)
         return pool[b % (sizeof pool / sizeof *pool)];
@@ -451,6 +458,8 @@ std::string Value(Input& in)
     const uint8_t b = in.Byte();
     if (b < 16)
         return std::string(240 + b, 'v');
+    if (b < 20)
+        return "v\r\n5=planted\x1a";
     return in.Raw(20);
 }
 
@@ -487,6 +496,9 @@ std::vector<std::string> Lines(const Classes::TStrings& l)
 
 void CheckSame(Probe& ini, const Model& m)
 {
+    // No section name or line held can end its line when written.
+    for (const auto& entry : Contents(ini))
+        CHECK(entry.find_first_of("\r\n\x1a") == std::string::npos);
     CHECK(ini.HasChanged() == m.changed);
     CHECK(ini.PrevSec() == m.prevSec);
     CHECK(ini.SectionNames()->FPrevIndex == m.prevIndex);

@@ -39,35 +39,58 @@ std::string BaseName(const std::string& Path)
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-// The file a write replaces: FileName itself, or the file its symbolic links
-// lead to, so the link stays a link.
-std::string ReplaceTarget(const std::string& FileName)
+// The text of the symbolic link held open on Fd (O_PATH), read from that very
+// link, so that it is the one whose owner was checked. Error: EInOutError.
+std::string LinkText(int Fd)
 {
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(Fd, "", link.data(), link.size());
+    if (n < 0)
+        RaiseInOutError(errno);
+    if (static_cast<size_t>(n) >= link.size())
+        RaiseInOutError(ENAMETOOLONG);
+    link.resize(static_cast<size_t>(n));
+    return link;
+}
+
+[[noreturn]] void RefuseLink(const std::string& Link, bool Write)
+{
+    throw EInOutError(EACCES, Link + " is a symbolic link that another user owns: it is not followed"
+                                  + std::string(Write ? ", and nothing is written" : ""));
+}
+
+// Follows the symbolic links of FileName's last part (up to 40) to the file
+// they lead to. Each link is opened itself (O_PATH, not followed) and
+// followed only when it is the user's: one that another user made (in a
+// folder they may write) is refused, as is a file of another user that a
+// write would replace through the user's own links. A name that cannot be
+// looked at is returned as it is, for the caller's own call to report.
+std::string OwnTarget(const std::string& FileName, bool Write)
+{
+    const uid_t me = ::geteuid();
     std::string path = FileName;
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0;; ++hops) {
+        TUniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0)
             return path;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n < 0)
+        if (!S_ISLNK(st.st_mode)) {
+            if (Write && hops > 0 && st.st_uid != me)
+                throw EInOutError(EACCES, FileName + " is a symbolic link to " + path
+                                              + ", which another user owns: nothing is written");
             return path;
-        if (static_cast<size_t>(n) >= link.size()) { // grew meanwhile
-            link.resize(PATH_MAX);
-            const ssize_t m = ::readlink(path.c_str(), link.data(), link.size());
-            if (m < 0 || static_cast<size_t>(m) >= link.size())
-                return path;
-            link.resize(static_cast<size_t>(m));
-        } else {
-            link.resize(static_cast<size_t>(n));
         }
+        if (st.st_uid != me)
+            RefuseLink(path, Write);
+        if (hops == 40)
+            RaiseInOutError(ELOOP);
+        std::string link = LinkText(fd.Fd);
         if (!link.empty() && link[0] != '/') {
             const size_t slash = path.rfind('/');
             link = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
         }
-        path = link;
+        path = std::move(link);
     }
-    return path; // a loop of links: the open below reports it
 }
 
 bool AllOf(std::string_view S, bool (*Pred)(char)) noexcept
@@ -157,16 +180,29 @@ void SyncFolder(const std::string& Path) noexcept
 
 } // namespace
 
+std::string ReadTarget(const std::string& FileName)
+{
+    return OwnTarget(FileName, false);
+}
+
+std::string WriteTarget(const std::string& FileName)
+{
+    return OwnTarget(FileName, true);
+}
+
 void SetUseUnnamedFiles(bool aValue) noexcept
 {
     UseUnnamed = aValue;
 }
 
 TReplacement::TReplacement(const std::string& FileName, size_t BufferSize)
-    : FTarget(ReplaceTarget(FileName)), FSize(std::max<size_t>(1, std::min(BufferSize, MaxBufferSize)))
+    : FTarget(WriteTarget(FileName)), FSize(std::max<size_t>(1, std::min(BufferSize, MaxBufferSize)))
 {
+    // The target is no link; should one have taken its place since, the
+    // rename replaces that link, never what it leads to, and the new file
+    // takes nothing of it.
     struct stat old {};
-    const bool replacing = ::stat(FTarget.c_str(), &old) == 0;
+    const bool replacing = ::lstat(FTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A file we may not write stays as it is, as if it were opened for
     // writing in place, although the new file would only replace it.
     if (replacing && ::access(FTarget.c_str(), W_OK) != 0)

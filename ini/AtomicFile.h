@@ -27,7 +27,8 @@ constexpr size_t MaxBufferSize = 1 << 20;
 class TReplacement {
 public:
     // Prepares replacing FileName: a symbolic link is followed and its target
-    // replaced; an existing target we may not write is refused; stale
+    // replaced only as WriteTarget says (error: EInOutError EACCES naming
+    // the link); an existing target we may not write is refused; stale
     // temporaries of it are removed; the new file is created, with the old
     // file's permissions (and owner, where we may give files away). Put
     // buffers up to BufferSize bytes (at least 1, at most MaxBufferSize).
@@ -54,7 +55,7 @@ public:
     // old one. Error: EInOutError, the old file whole.
     void Commit();
 
-    // The file replaced (FileName with its links followed).
+    // The file replaced (FileName with its own links followed).
     const std::string& Target() const noexcept { return FTarget; }
 
 private:
@@ -72,6 +73,19 @@ private:
     std::unique_ptr<char[]> FBuf;
     size_t FUsed = 0;
 };
+
+// The file a read of FileName reads: FileName itself, or where it is a
+// symbolic link (of its last part), the file its links lead to, each link
+// followed only when it is the user's own. A link that another user owns
+// was made by someone who may write its folder and is never followed:
+// EInOutError EACCES, the message naming that link.
+std::string ReadTarget(const std::string& FileName);
+// The same for a write that replaces FileName, which moreover writes
+// through the user's own links only into a file of the user's (a settings
+// file kept in a dotfiles folder); a file that another user owns is refused
+// (EInOutError EACCES, naming FileName and that file). A link may lead to no
+// file yet: the write creates it.
+std::string WriteTarget(const std::string& FileName);
 
 // Whether new files start unnamed where the file system allows (the default).
 // Tests turn it off to take the way of file systems without unnamed files.

@@ -31,10 +31,10 @@ using IniLine::MaxLine;
 namespace {
 
 // Section names the callers pass are cut so that every section held can be
-// written as a header line and read back under the same name.
+// written as one header line and read back under the same name.
 std::string_view SectionArg(const std::string& aSection)
 {
-    return std::string_view(aSection).substr(0, IniLine::MaxSectionName);
+    return IniLine::CutAtLineEnd(aSection).substr(0, IniLine::MaxSectionName);
 }
 
 // A value as ReadString returns it. One that does not fit in the string
@@ -338,13 +338,22 @@ void TBigIniFile::WriteString(const std::string& aSection, const std::string& aK
             EraseSection(aSection);
         return;
     }
-    std::string newLine = aKey;
+    // Neither key nor value may end the line (or the text): each is cut
+    // there. A key that begins with a line end makes no line.
+    const std::string_view cutKey = IniLine::CutAtLineEnd(aKey);
+    if (cutKey.empty())
+        return;
+    std::string cutCopy;
+    if (cutKey.size() < aKey.size())
+        cutCopy = cutKey;
+    const std::string& key = cutKey.size() < aKey.size() ? cutCopy : aKey;
+    std::string newLine = key;
     newLine += '=';
-    newLine += aValue;
+    newLine += IniLine::CutAtLineEnd(aValue);
     if (newLine.size() > MaxLine)
         newLine.resize(MaxLine);
     TStringList* lines = nullptr;
-    const int ItemIndex = FindItemIndex(aSection, aKey, true, lines);
+    const int ItemIndex = FindItemIndex(aSection, key, true, lines);
     if (ItemIndex < 0) {
         lines->AddLine(newLine);
         FHasChanged = true;

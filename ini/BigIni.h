@@ -19,6 +19,8 @@
 // File format written (FlushFile; ReadAll as a list):
 //   for each section with lines: "[" name "]", its lines, one empty line;
 //   every line ends with CR LF; a store without lines is a 0-byte file.
+//   No name, key or value written holds a line end (CR, LF) or a Ctrl-Z, so
+//   each written line reads back as that one line.
 //
 // Section names compare ignoring the case of A-Z (CompareText of SysUtils).
 // After every completed operation no two sections have names equal in that
@@ -187,9 +189,10 @@ private:
 // EInOutError (SysUtils) with the host's error code; see each operation for
 // the state the store is left in.
 //
-// Section names passed to the operations are cut after 253 bytes, so that
-// every section held is written as a header line of at most 255 bytes and
-// reads back under the same name. Remembered positions that are no valid
+// Section names passed to the operations are cut at their first line end
+// (CR or LF) or Ctrl-Z and after 253 bytes, so that every section held is
+// written as one header line of at most 255 bytes and reads back under the
+// same name. Remembered positions that are no valid
 // position (after a caller changed SectionNames() directly) count as 0.
 //
 // Freeing: the destructor never throws. Call Destroy() first: it flushes
@@ -216,6 +219,10 @@ public:
     // beginning with aKey + "=", or appends it, creating a missing section at
     // the end. Marks the store only when a line changed. An empty aKey erases
     // aSection instead, or flushes when aSection and aValue are empty too.
+    // A value or key holding CR or LF is cut at the first line end; the
+    // format has no escape. So is one holding a Ctrl-Z (byte 26), which
+    // would end the text when read. A key that is empty once cut writes
+    // nothing.
     virtual void WriteString(const std::string& aSection, const std::string& aKey,
                              const std::string& aValue);
     // ReadString converted: optional blanks, sign, then decimal, or "$" / "0x"
@@ -247,7 +254,9 @@ public:
     // (also when FileName is empty and nothing is written). The new file is
     // written beside the old one and replaces it only when complete (the old
     // file's permissions kept; a symbolic link is followed and its target
-    // replaced; a file we may not write is refused). Error: EInOutError; the
+    // replaced only where the link and the target are the user's own, any
+    // other link refused with EInOutError EACCES naming it, nothing written;
+    // a file we may not write is refused). Error: EInOutError; the
     // old file stays whole and FHasChanged stays set, so a later FlushFile
     // writes everything again.
     virtual void FlushFile();
@@ -256,7 +265,9 @@ public:
     // earlier survives unless the callback decides otherwise) and, when it
     // removed any, sets FHasChanged. Without a callback a section whose name
     // is held already is dropped as soon as its header is read. Only a
-    // regular file is read, up to the size it had when opened. Missing file:
+    // regular file is read, up to the size it had when opened, and a
+    // symbolic link only where it is the user's own (one that another user
+    // owns: EInOutError EACCES naming it, nothing read). Missing file:
     // nothing. A folder: EInOutError EISDIR; a FIFO, a device or other
     // special file: EInOutError EINVAL, never opened. I/O error: EInOutError;
     // no memory for the text: EInOutError ENOMEM "Not enough memory to load

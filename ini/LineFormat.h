@@ -17,6 +17,17 @@ inline std::string Cut255(std::string_view S)
     return std::string(S.substr(0, MaxLine));
 }
 
+// S up to its first line end (CR or LF) or Ctrl-Z (byte 26, which ends the
+// text when read): what a written line can hold of S, since the format has
+// no escape.
+inline std::string_view CutAtLineEnd(std::string_view S) noexcept
+{
+    for (size_t i = 0; i < S.size(); ++i)
+        if (S[i] == '\r' || S[i] == '\n' || S[i] == 26)
+            return S.substr(0, i);
+    return S;
+}
+
 // The text before the first "=" into Name; false (Name untouched) when the
 // line has no "=".
 inline bool SplitName(std::string_view Line, std::string_view& Name) noexcept

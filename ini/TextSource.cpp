@@ -1,5 +1,6 @@
 #include "TextSource.h"
 
+#include "AtomicFile.h"
 #include "HugePages.h"
 #include "LeasedMap.h"
 #include "Spans.h"
@@ -70,17 +71,21 @@ void CheckRegular(const struct stat& St)
 // is refused before it is opened (opening a FIFO waits for a writer, a
 // device may act on being opened, and either may never end), and checked
 // again on the descriptor, opened without waiting, in case the name changed
-// meanwhile.
+// meanwhile. A symbolic link is followed only where it is the user's own
+// (AtomicFile::ReadTarget), so that no other user's link brings a file of
+// the user's into the store, which a later save would write out beside
+// them; the file it leads to is opened without following a link again.
 bool TTextSource::Open(const std::string& Name)
 {
+    const std::string path = AtomicFile::ReadTarget(Name);
     struct stat named {};
-    if (::stat(Name.c_str(), &named) != 0) {
+    if (::stat(path.c_str(), &named) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false; // no such file: nothing to add
         RaiseInOutError(errno);
     }
     CheckRegular(named);
-    FFile.Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    FFile.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (FFile.Fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;

@@ -104,7 +104,8 @@ std::string JoinTextLines(const std::vector<std::string>& Lines)
 {
     std::string out;
     for (const std::string& l : Lines) {
-        out += l;
+        const size_t end = l.find_first_of("\r\n\x1a");
+        out.append(l, 0, end);
         out += "\r\n";
     }
     return out;
@@ -141,11 +142,14 @@ std::vector<std::string> TStrings::ToVector(const TStrings& Source)
     return v;
 }
 
-std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes)
+namespace {
+
+// ReadRegularFile, the file opened with OpenFlags added.
+std::string readRegularFile(const std::string& FileName, std::size_t MaxBytes, int OpenFlags)
 {
     // Non-blocking, so that opening a FIFO returns at once; the kind is then
     // read from the open file itself, not from the name.
-    const int fd = FileName.empty() ? -1 : ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = FileName.empty() ? -1 : ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | OpenFlags);
     if (fd < 0)
         throw EFOpenError(ExpandFileName(FileName));
     struct Closer {
@@ -196,20 +200,36 @@ std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes)
     return text;
 }
 
+} // namespace
+
+std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes)
+{
+    return readRegularFile(FileName, MaxBytes, 0);
+}
+
+// A text file is read through a symbolic link only where the link is the
+// user's own: the lines would otherwise come from a file of the user's that
+// another user pointed at, and a save would write them out beside them.
 void TStrings::LoadFromFile(const std::string& FileName)
 {
-    SetStrings(SplitTextLines(ReadRegularFile(FileName, MaxTextFile)));
+    const std::string target = FileName.empty() ? FileName : AtomicFile::ReadTarget(FileName);
+    SetStrings(SplitTextLines(readRegularFile(target, MaxTextFile, O_NOFOLLOW)));
 }
 
 // The new text replaces the old file whole or not at all, and a kill during
 // the save leaves no temporary behind (ini/AtomicFile.h). A symbolic link is
-// followed, so its target is replaced; an existing file keeps its
-// permissions, and one the user may not write, or that is no regular file, is
-// refused as before.
+// followed, so its target is replaced, only where the link and the target
+// are the user's own (AtomicFile::WriteTarget; any other link: its
+// EInOutError, naming the link); an existing file keeps its permissions, and
+// one the user may not write, or that is no regular file, is refused as
+// before.
 void TStrings::SaveToFile(const std::string& FileName) const
 {
     struct stat old {};
-    if (FileName.empty() || (::stat(FileName.c_str(), &old) == 0 && !S_ISREG(old.st_mode)))
+    if (FileName.empty())
+        throw EFCreateError(ExpandFileName(FileName));
+    if (const std::string target = AtomicFile::WriteTarget(FileName);
+        ::stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
         throw EFCreateError(ExpandFileName(FileName));
     const std::string text = JoinTextLines(ToVector(*this));
     std::optional<AtomicFile::TReplacement> file;

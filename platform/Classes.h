@@ -55,7 +55,9 @@ private:
 // is cut to 255 bytes (never inside a UTF-8 sequence). Text after the last
 // line end is a line of its own when it is not empty.
 std::vector<std::string> SplitTextLines(std::string_view Text);
-// Every line followed by CR LF.
+// Every line followed by CR LF; a line is written up to its first line end
+// (CR or LF) or Ctrl-Z, so that no entry ever becomes two lines (or ends the
+// text).
 std::string JoinTextLines(const std::vector<std::string>& Lines);
 
 // The whole contents of a file the program reads, which must be a regular
@@ -87,14 +89,17 @@ public:
     static std::vector<std::string> ToVector(const TStrings& Source);
 
     // Replaces the list by the lines of a text file (rules above), read by
-    // ReadRegularFile with a bound of MaxTextFile; its errors leave the list
-    // unchanged.
+    // ReadRegularFile with a bound of MaxTextFile, through a symbolic link
+    // only where the link is the user's (another user's: EInOutError naming
+    // it); its errors leave the list unchanged.
     void LoadFromFile(const std::string& FileName);
     // The text files the program reads (the section names) are small.
     static constexpr std::size_t MaxTextFile = 1 << 20;
-    // Writes every entry followed by CR LF, replacing the file. A file that
-    // cannot be created: EFCreateError "Cannot create file <full name>"; a
-    // failed write: EInOutError.
+    // Writes every entry followed by CR LF (JoinTextLines), replacing the
+    // file. A file that cannot be created: EFCreateError "Cannot create file
+    // <full name>"; a symbolic link that is not the user's, or that leads to
+    // another user's file: EInOutError naming it, nothing written; a failed
+    // write: EInOutError.
     void SaveToFile(const std::string& FileName) const;
 
 protected:

@@ -236,6 +236,43 @@ TEST_F(BarInput, FilesDroppedOnAFilledSlotOpenWithItsProgram)
     EXPECT_EQ(Programs[2], (FDir / "tools" / "viewer").string() + " --new");
 }
 
+// A name holding a line end would end its settings line and plant lines of
+// its own: a drop that would store it (onto an empty slot) is refused with a
+// message, nothing changed or saved; a drop that opens files with a slot's
+// program passes each name whole.
+TEST_F(BarInput, FileNameWithALineEndIsRefusedOnAnEmptySlotAndOpenedWholeByAFilledOne)
+{
+    openBar();
+    Programs[2] = "/usr/bin/viewer";
+    show(1);
+    show(0);
+    for (const std::string name : {"doc\n5=touch PWNED\nx.txt", "doc\r5=x", "doc\r\n[Config]"}) {
+        FRec.Errors.clear();
+        const fs::path file = FDir / name;
+        QMimeData data;
+        data.setUrls({fileUrl(file)});
+        show(1);
+        EXPECT_TRUE(dragOnto(BarFrm->Button6, data));
+        std::string shown = file.string();
+        for (size_t p = shown.find_first_of("\r\n"); p != std::string::npos; p = shown.find_first_of("\r\n", p))
+            shown.replace(p, 1, shown[p] == '\n' ? "\\n" : "\\r");
+        EXPECT_EQ(FRec.Errors, std::vector<std::string>{"The file name \"" + shown +
+                                                         "\" holds a line break, which a settings line cannot "
+                                                         "hold: rename it or choose another"});
+        EXPECT_EQ(Programs[16], "");
+        EXPECT_EQ(CfgFrm->ThePrograms[16]->Text(), "");
+        EXPECT_EQ(CfgFrm->TheCaptions[16]->Text(), "");
+        EXPECT_FALSE(BarFrm->Button6->Enabled());
+        EXPECT_FALSE(fs::exists(settingsFile()));
+
+        show(0);
+        TWinExecRecorder exec;
+        EXPECT_TRUE(dragOnto(BarFrm->Button2, data));
+        ASSERT_EQ(exec.Calls.size(), 1u);
+        EXPECT_EQ(exec.Calls[0].Words, (std::vector<std::string>{"/usr/bin/viewer", file.string()}));
+    }
+}
+
 namespace {
 
 struct RefusedCase {

@@ -559,3 +559,94 @@ TEST_F(CfgAppearanceTest, RenameWritesIntoTheProgramFolderNotTheCurrentOne)
     EXPECT_EQ(readFile(other / "Items.txt"), JoinTextLines(expected));
     EXPECT_EQ(readFile(FDir / "Items.txt"), tenSections());
 }
+
+// ---- text holding line ends
+
+// Text with a line end can reach every field that is saved: typed or
+// dropped as text into a field, or chosen in a dialog. None of it may plant
+// a line of its own in the settings file or the names file: a field's text
+// is stored up to its first line end, and a name from a dialog holding one
+// is refused (a name is never cut into another one), the setting kept.
+struct LineEndCase {
+    const char* Name;
+    std::function<void(TDialogRecorder& Rec, const fs::path& Dir)> Enter;
+    std::string Stored; // in the settings file then the names file ("@": the test folder)
+    std::string Error;  // the message shown, "" for none
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.Name; }
+
+const LineEndCase kLineEndCases[] = {
+    {"Caption", [](TDialogRecorder&, const fs::path&) { CfgFrm->TheCaptions[1]->SetText("Docs\nPLANTED=1"); },
+     "[Config.Caption]\r\n1=Docs\r\n\r\n", ""},
+    {"Program",
+     [](TDialogRecorder&, const fs::path&) { CfgFrm->ThePrograms[2]->SetText("'/bin/doc\r\nPLANTED=1\nx'"); },
+     "[Config.Prog]\r\n2='/bin/doc\r\n\r\n", ""},
+    {"BrowseDialog",
+     [](TDialogRecorder& Rec, const fs::path&) {
+         Rec.FileAnswers.push_back(std::string("/bin/doc\nPLANTED=1"));
+         CfgFrm->TabbedNotebook1->SetPageIndex(1);
+         click(CfgFrm->BrowseBt[3]);
+         CfgFrm->TabbedNotebook1->SetPageIndex(0);
+     },
+     "\r\nEditDir=\r\n",
+     "The file name \"/bin/doc\\nPLANTED=1\" holds a line break, which a settings line cannot hold: rename it or "
+     "choose another"},
+    {"FolderField",
+     [](TDialogRecorder&, const fs::path& Dir) { CfgFrm->EditDir->SetText(Dir.string() + "\rPLANTED=1"); },
+     "\r\nEditDir=@\r\n", ""},
+    {"FolderDialog",
+     [](TDialogRecorder& Rec, const fs::path&) {
+         Rec.DirectoryAnswers.push_back(std::string("/opt/x\nPLANTED=1"));
+         CfgFrm->SpeedButton1->Click();
+     },
+     "\r\nDir=\r\nEditDir=\r\n",
+     "The folder name \"/opt/x\\nPLANTED=1\" holds a line break, which a settings line cannot hold: rename it or "
+     "choose another"},
+    {"PictureDialog",
+     [](TDialogRecorder& Rec, const fs::path&) {
+         CfgFrm->CheckImage->SetChecked(true);
+         Rec.FileAnswers.push_back(std::string("/p/a\nPLANTED=1.bmp"));
+         click(CfgFrm->BitBtn2);
+     },
+     "\r\nBackImage=" + programDir().string() + "/nuvole.bmp\r\n",
+     "The picture file name \"/p/a\\nPLANTED=1.bmp\" holds a line break, which a settings line cannot hold: rename "
+     "it or choose another"},
+    {"FontDialog",
+     [](TDialogRecorder& Rec, const fs::path&) {
+         Rec.FontAnswers.push_back(TFontData{"Sans\r\nPLANTED=1", -11, clBlack, 0});
+         click(CfgFrm->ScBtCar);
+     },
+     "\r\nFont1=cf_MS Serif\r\n",
+     "The font name \"Sans\\r\\nPLANTED=1\" holds a line break, which a settings line cannot hold: rename it or "
+     "choose another"},
+    {"SectionRename",
+     [](TDialogRecorder&, const fs::path& Dir) {
+         CfgFrm->EditDir->SetText(Dir.string());
+         CfgFrm->ComboBox1->SetItemIndex(1);
+         CfgFrm->Edit1->SetText("tools\nPLANTED=1");
+         click(CfgFrm->ChangeBtn);
+     },
+     "Section name 1\r\n2) TOOLS\r\nSection name 3\r\n", ""},
+};
+
+class CfgLineEndTest : public CfgAppearanceTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(CfgLineEndTest, PlantsNoLineInTheSettingsOrNamesFile)
+{
+    const LineEndCase& c = GetParam();
+    openWindows();
+    c.Enter(Rec, FDir);
+    clickSave();
+    EXPECT_EQ(Rec.Errors, c.Error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Error});
+    const std::string files = readFile(settingsFile()) + readFile(FDir / "Items.txt");
+    EXPECT_EQ(files.find("\nPLANTED"), std::string::npos) << files;
+    EXPECT_EQ(files.find("\rPLANTED"), std::string::npos) << files;
+    std::string stored = c.Stored;
+    if (const size_t at = stored.find('@'); at != std::string::npos)
+        stored.replace(at, 1, FDir.string());
+    EXPECT_NE(files.find(stored), std::string::npos) << files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cfg, CfgLineEndTest, ::testing::ValuesIn(kLineEndCases),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -49,6 +49,7 @@ const DropCase kDrops[] = {
      "abcdefghijklmnopqrstuvwxyz0123"},
     {"DesktopEntryTakesItsName", "@/ed.desktop", "", "@/ed.desktop", "Text Editor"},
     {"BrokenDesktopEntryTakesItsFileName", "@/broken.desktop", "", "@/broken.desktop", "broken"},
+    {"DesktopEntryNameIsOneLine", "@/nl.desktop", "", "@/nl.desktop", "Viewer"},
 };
 
 class CfgDrop : public CfgWindowTest, public ::testing::WithParamInterface<DropCase> {};
@@ -67,6 +68,7 @@ TEST_P(CfgDrop, ProgramFieldTakesTheFileAsOneWord)
     const DropCase& c = GetParam();
     writeFile(FDir / "ed.desktop", "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=sh %F\n");
     writeFile(FDir / "broken.desktop", "[Desktop Entry]\nName=No Type\n");
+    writeFile(FDir / "nl.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\\n5=touch PWNED\nExec=sh\n");
     writeFile(FDir / "Items.txt", tenSections());
     openWindows();
     CfgFrm->Show();
@@ -103,4 +105,23 @@ TEST_F(CfgWindowTest, ProgramFieldRefusesSeveralFilesRemoteUrlsAndText)
         EXPECT_EQ(CfgFrm->ThePrograms[2]->Text(), "old");
         EXPECT_EQ(CfgFrm->TheCaptions[2]->Text(), "");
     }
+}
+
+// A name holding a line end cannot be stored on the slot's settings line:
+// the drop is refused with a message that shows it, and the fields stay.
+TEST_F(CfgWindowTest, ProgramFieldRefusesANameHoldingALineEnd)
+{
+    writeFile(FDir / "Items.txt", tenSections());
+    openWindows();
+    CfgFrm->Show();
+    CfgFrm->TabbedNotebook1->SetPageIndex(1);
+    CfgFrm->ThePrograms[2]->SetText("old");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((FDir / "doc\n5=touch PWNED\nx.txt").string()))});
+    EXPECT_TRUE(dropOnto(CfgFrm->ThePrograms[2], data));
+    EXPECT_EQ(Rec.Errors, std::vector<std::string>{"The file name \"" + FDir.string() +
+                                                    "/doc\\n5=touch PWNED\\nx.txt\" holds a line break, which a "
+                                                    "settings line cannot hold: rename it or choose another"});
+    EXPECT_EQ(CfgFrm->ThePrograms[2]->Text(), "old");
+    EXPECT_EQ(CfgFrm->TheCaptions[2]->Text(), "");
 }

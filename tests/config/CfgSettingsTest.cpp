@@ -495,3 +495,30 @@ TEST_F(CfgSettingsTest, SettingsFileThatIsNoRegularFileIsReportedAndNeverReplace
         fs::remove(settingsFile());
     }
 }
+
+// Another user's link at the settings file's name (in a folder they may
+// write) is not followed at start: the user's file it leads to is neither
+// read into the settings nor overwritten by a save. Another user is nobody,
+// whom only root can give a link.
+TEST_F(CfgSettingsTest, SettingsFileBehindAnotherUsersLinkIsNeitherReadNorWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    const std::string mine = "[Config]\r\nEditDir=/opt/mine\r\n\r\n[Config.Caption]\r\n1=Mine\r\n";
+    writeFile(FDir / "mine.ini", mine);
+    fs::create_symlink(FDir / "mine.ini", settingsFile());
+    ASSERT_EQ(::lchown(settingsFile().c_str(), 65534, 65534), 0);
+    openWindows();
+    const std::string reason = settingsFile().string() + " is a symbolic link that another user owns: it is not followed";
+    EXPECT_EQ(Rec.Errors, std::vector<std::string>{"Cannot read the settings file " + settingsFile().string() + " (" +
+                                                    reason + "): the default settings are used and nothing will be saved"});
+    EXPECT_EQ(CfgFrm->EditDir->Text(), "");
+    EXPECT_EQ(CfgFrm->TheCaptions[1]->Text(), "");
+    clickSave();
+    closeWindows();
+    EXPECT_EQ(Rec.Errors.size(), 3u);
+    EXPECT_EQ(readFile(FDir / "mine.ini"), mine);
+    EXPECT_TRUE(fs::is_symlink(settingsFile()));
+    delete IniFile;
+    IniFile = nullptr;
+}

@@ -6,8 +6,9 @@
 # button; Enter launches the button that has the focus, which shows its
 # focus mark. A file dragged from another program (a drag source of the
 # test's own, offering a file URL by XDND) onto an empty button fills that
-# slot and saves it; dragged onto a filled button it opens with the slot's
-# program; a remote URL is refused. A bar button dragged onto another swaps
+# slot and saves it, one whose name holds line ends is refused there and on
+# a slot's "Edit Program" field with a message, nothing stored; dragged onto
+# a filled button it opens with the slot's program; a remote URL is refused. A bar button dragged onto another swaps
 # the two slots.
 #   drop_and_keys.sh PROGRAM_FOLDER DRAG_SOURCE STARTUP_LISTENER [SCREENSHOT_FOLDER]
 source "$(dirname "$0")/lib.sh"
@@ -84,8 +85,10 @@ xdotool key 1
 wait_until 10 test -e "$W_/out/keyed" || fail "the key 1 launched nothing"
 [ "$(cat "$W_/out/keyed")" = "$W_/bin" ] || fail "recorded: $(cat "$W_/out/keyed")"
 
-# drag_to URL BUTTON: drags URL from a new drag source onto bar button
-# BUTTON (1 to 10) with the real pointer; the source's verdict in VERDICT.
+# drag_to URL BUTTON [WID X Y]: drags URL from a new drag source onto bar
+# button BUTTON (1 to 10), or onto X,Y in window WID where given (BUTTON
+# then names the drag only), with the real pointer; the source's verdict in
+# VERDICT.
 drag_to() {
     local log="$E2E_WORK/source-$2.log"
     "$DRAG_SOURCE" "$1" >"$log" 2>"$log.err" &
@@ -97,8 +100,14 @@ drag_to() {
     xdotool windowactivate --sync "$src"
     geometry "$src"
     local sx=$((X + W / 2)) sy=$((Y + H / 2))
-    geometry "$BAR"
-    local tx=$((X + 53)) ty=$((Y + 66 + 18 * ($2 - 1)))
+    local tx ty
+    if [ $# -ge 5 ]; then
+        geometry "$3"
+        tx=$((X + $4)) ty=$((Y + $5))
+    else
+        geometry "$BAR"
+        tx=$((X + 53)) ty=$((Y + 66 + 18 * ($2 - 1)))
+    fi
     xdotool mousemove "$sx" "$sy"
     sleep 0.2
     xdotool mousedown 1
@@ -123,6 +132,15 @@ end_drag() {
 }
 source_shown() { [ -n "$(visible_windows 'Tovra drag source')" ]; }
 source_gone() { [ -z "$(visible_windows 'Tovra drag source')" ]; }
+box_shown() { [ -n "$(error_boxes)" ]; }
+box_gone() { [ -z "$(error_boxes)" ]; }
+close_box() {
+    local box
+    box=$(error_boxes | head -1)
+    geometry "$box"
+    click "$box" $((W - 52)) $((H - 24)) # OK
+    wait_until 10 box_gone || fail "the error box stays"
+}
 
 step "a file dropped on an empty button fills the slot and saves it"
 drag_to "$W_/docs/My Notes.txt" 3
@@ -132,6 +150,38 @@ wait_until 10 grep -qF "3='$W_/docs/My Notes.txt'" "$APP/tovra.ini" || fail "not
 grep -qF "3=My Notes" "$APP/tovra.ini" || fail "no caption saved: $(cat "$APP/tovra.ini")"
 [ -z "$(error_boxes)" ] || fail "an error box is open"
 end_drag
+
+step "a file whose name holds line ends, dropped on an empty button, is refused with a message"
+planted=$'doc\n5=touch PWNED\nx.txt'
+: >"$W_/docs/$planted"
+drag_to "$W_/docs/$planted" 5
+wait_until 10 box_shown || fail "no error box for the name with line ends"
+grep -qF "tovra: The file name \"$W_/docs/doc\\n5=touch PWNED\\nx.txt\" holds a line break" "$E2E_WORK/tovra.log" \
+    || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
+close_box
+! grep -qa "PWNED" "$APP/tovra.ini" || fail "the name reached the settings: $(cat "$APP/tovra.ini")"
+end_drag
+
+step "dropped on a slot's Edit Program field, it is refused with a message too"
+click "$BAR" 36 15
+wait_until 10 cfg_visible || fail "no configuration window"
+# Page "Section 1": slot 2's program field at 136,175 of the window.
+drag_to "$W_/docs/$planted" field "$CFG" 136 175
+wait_until 10 box_shown || fail "no error box for the name with line ends"
+[ "$(grep -cF "holds a line break" "$E2E_WORK/tovra.log")" -eq 2 ] \
+    || fail "not the expected messages: $(cat "$E2E_WORK/tovra.log")"
+close_box
+end_drag
+# The field kept the slot's program: Save writes the slot as it was.
+ino=$(stat -c %i "$APP/tovra.ini")
+xdotool windowactivate --sync "$CFG"
+click "$CFG" 279 444 # Save
+saved() { [ "$(stat -c %i "$APP/tovra.ini")" != "$ino" ]; }
+wait_until 10 saved || fail "Save wrote nothing"
+grep -qF $'2='"$W_/apps/recorder.desktop"$'\r' "$APP/tovra.ini" || fail "slot 2 changed: $(cat "$APP/tovra.ini")"
+! grep -qa "PWNED" "$APP/tovra.ini" || fail "the name reached the settings: $(cat "$APP/tovra.ini")"
+click "$CFG" 80 444 # Close
+wait_until 10 cfg_hidden || fail "Close left the configuration window open"
 
 step "a file dropped on a filled button opens with its program"
 drag_to "$W_/docs/My Notes.txt" 4

@@ -128,6 +128,116 @@ TEST(BigIniFlush, SymbolicLinkStaysAndTargetIsReplaced)
     EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string>{"t.ini"}));
 }
 
+// Symbolic links at the file's name in a folder that other users may write
+// (shared by a group, 2775, or sticky, 1777): a save writes through a link
+// only when the link is the user's and so is the file it leads to; any
+// other link is refused, naming it, and nothing is written anywhere. A load
+// never follows another user's link. "Another user" is nobody (65534),
+// which only root can give a link to.
+struct LinkCase {
+    const char* Name;
+    mode_t FolderMode;
+    // Made in the shared folder "shared" beside "home" (the user's own
+    // folder, holding the user's file "notes"), after the store has loaded
+    // shared/t.ini: links by the user and by nobody, as "name>target" and
+    // "name}target", and nobody's file "theirs" in home when Theirs.
+    std::vector<std::string> Links;
+    bool Theirs;
+    // "" : written through to home/notes; else the message expected.
+    std::string Refused;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.Name; }
+
+const std::string kNotes = "[Mine]\r\nkept=1\r\n";
+
+const LinkCase kLinks[] = {
+    {"OwnLinkToOwnFileIsWrittenThrough", 02775, {"t.ini>../home/notes"}, false, ""},
+    {"OwnLinksChainedAreWrittenThrough", 01777, {"t.ini>u.ini", "u.ini>@/home/notes"}, false, ""},
+    {"OthersLinkInGroupFolder", 02775, {"t.ini}../home/notes"}, false,
+     "@/shared/t.ini is a symbolic link that another user owns: it is not followed, and nothing is written"},
+    {"OthersLinkInStickyFolder", 01777, {"t.ini}@/home/notes"}, false,
+     "@/shared/t.ini is a symbolic link that another user owns: it is not followed, and nothing is written"},
+    {"OthersLinkToNoFileYet", 02775, {"t.ini}../home/new"}, false,
+     "@/shared/t.ini is a symbolic link that another user owns: it is not followed, and nothing is written"},
+    {"OthersLinkBehindOwnLink", 02775, {"t.ini>u.ini", "u.ini}../home/notes"}, false,
+     "@/shared/u.ini is a symbolic link that another user owns: it is not followed, and nothing is written"},
+    {"OwnLinkToOthersFile", 02775, {"t.ini>../home/theirs"}, true,
+     "@/shared/t.ini is a symbolic link to @/shared/../home/theirs, which another user owns: nothing is written"},
+};
+
+class BigIniLinks : public ::testing::TestWithParam<LinkCase> {};
+
+std::string At(std::string S, const std::string& Dir)
+{
+    for (size_t p = S.find('@'); p != std::string::npos; p = S.find('@', p + Dir.size()))
+        S.replace(p, 1, Dir);
+    return S;
+}
+
+TEST_P(BigIniLinks, SaveFollowsOnlyTheUsersOwnLinkToTheUsersOwnFile)
+{
+    const LinkCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.FolderMode), 0);
+    ASSERT_EQ(::mkdir(dir.File("home").c_str(), 0700), 0);
+    WriteFile(dir.File("home/notes"), kNotes);
+    if (c.Theirs) {
+        WriteFile(dir.File("home/theirs"), kNotes);
+        ASSERT_EQ(::chown(dir.File("home/theirs").c_str(), 65534, 65534), 0);
+    }
+    const std::string path = shared + "/t.ini";
+    WriteFile(path, "[A]\r\nx=1\r\n");
+    TBiggerIniFile ini(path);
+    ini.WriteString("A", "x", "2");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    for (const std::string& l : c.Links) {
+        const size_t sep = l.find_first_of(">}");
+        const std::string name = shared + "/" + l.substr(0, sep);
+        ASSERT_EQ(::symlink(At(l.substr(sep + 1), dir.Path).c_str(), name.c_str()), 0);
+        if (l[sep] == '}') {
+            ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+        }
+    }
+    const std::vector<std::string> sharedBefore = Entries(shared);
+    const std::vector<std::string> homeBefore = Entries(dir.File("home"));
+    if (c.Refused.empty()) {
+        ini.FlushFile();
+        EXPECT_EQ(ReadFile(dir.File("home/notes")), "[A]\r\nx=2\r\n\r\n");
+    } else {
+        ExpectInOutError([&] { ini.FlushFile(); }, EACCES, At(c.Refused, dir.Path));
+        EXPECT_TRUE(ini.HasChanged());
+        EXPECT_EQ(ReadFile(dir.File("home/notes")), kNotes);
+        ini.SetHasChanged(false);
+    }
+    // Links stay links, and no temporary is left on either side.
+    EXPECT_EQ(Entries(shared), sharedBefore);
+    EXPECT_EQ(Entries(dir.File("home")), homeBefore);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A load reads through the user's own links, whatever they lead to, and
+    // through no other user's link.
+    const bool othersLink = c.Refused.find("another user owns: it is not followed") != std::string::npos;
+    if (!othersLink) {
+        TBiggerIniFile again(path);
+        const Lines read = c.Refused.empty() ? Lines{"[A]", "x=2", ""} : Lines{"[Mine]", "kept=1", ""};
+        EXPECT_EQ(ReadAllOf(again), read);
+    } else {
+        const std::string link = At(c.Refused.substr(0, c.Refused.find(' ')), dir.Path);
+        ExpectInOutError([&] { TBiggerIniFile again(path); }, EACCES,
+                         link + " is a symbolic link that another user owns: it is not followed");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BigIniLinks, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(BigIniFlush, MissingFolderRaisesInvalidFilename)
 {
     TempDir dir;

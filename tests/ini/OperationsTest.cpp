@@ -169,6 +169,49 @@ TEST(BigIniOps, LongSectionNameIsCutSoItReadsBack)
     EXPECT_EQ(again.ReadString(longName.substr(0, 253), "k", "d"), "v");
 }
 
+// A value, key or section name holding a line end (CR, LF, CR LF) or a
+// Ctrl-Z is cut there, so no text written can plant a line of its own in
+// the file (or end it early): the flushed file holds exactly one line for
+// the write, and loads back to it.
+struct LineEndCase {
+    const char* name;
+    std::string section, key, value;
+    std::string file; // flushed, after "[Config.Prog]\r\n1=kept\r\n" ... as below
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+const LineEndCase kLineEnds[] = {
+    {"PlainValueIsWhole", "Config.Prog", "2", "doc x.txt", "[Config.Prog]\r\n1=kept\r\n2=doc x.txt\r\n\r\n"},
+    {"LfInValue", "Config.Prog", "2", "'doc\n5=touch PWNED\nx.txt'",
+     "[Config.Prog]\r\n1=kept\r\n2='doc\r\n\r\n"},
+    {"CrInValue", "Config.Prog", "2", "a\r1=touch PWNED", "[Config.Prog]\r\n1=kept\r\n2=a\r\n\r\n"},
+    {"CrLfInValue", "Config.Prog", "2", "a\r\n[Config]\r\nx=1", "[Config.Prog]\r\n1=kept\r\n2=a\r\n\r\n"},
+    {"CtrlZInValue", "Config.Prog", "2", "a\x1a" "b", "[Config.Prog]\r\n1=kept\r\n2=a\r\n\r\n"},
+    {"ValueStartingWithLfIsEmpty", "Config.Prog", "2", "\n5=x", "[Config.Prog]\r\n1=kept\r\n2=\r\n\r\n"},
+    {"LfInKey", "Config.Prog", "2\n5", "v", "[Config.Prog]\r\n1=kept\r\n2=v\r\n\r\n"},
+    {"KeyStartingWithLfWritesNothing", "Config.Prog", "\n5", "v", "[Config.Prog]\r\n1=kept\r\n"},
+    {"LfInSectionName", "Config.Prog\n[Config]", "2", "v", "[Config.Prog]\r\n1=kept\r\n2=v\r\n\r\n"},
+    {"CrInNewSectionName", "New\rX", "k", "v", "[Config.Prog]\r\n1=kept\r\n\r\n[New]\r\nk=v\r\n\r\n"},
+};
+
+class WriteLineEndTest : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(WriteLineEndTest, CutsAtTheFirstLineEnd)
+{
+    const LineEndCase& c = GetParam();
+    Loaded s("[Config.Prog]\r\n1=kept\r\n");
+    s.ini->WriteString(c.section, c.key, c.value);
+    s.ini->FlushFile();
+    EXPECT_EQ(initest::ReadFile(s.path), c.file);
+    TBiggerIniFile again(s.path);
+    EXPECT_EQ(ReadAllOf(again), ReadAllOf(*s.ini));
+    EXPECT_EQ(again.ReadString("Config.Prog", "5", "none"), "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(BigIni, WriteLineEndTest, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BigIniOps, WriteStringWithEmptyKeyErasesSectionOrFlushes)
 {
     Loaded s("[A]\r\na=1\r\n[B]\r\nb=1\r\n");

@@ -177,6 +177,63 @@ TEST_F(LayerTest, SavingItemsReplacesTheFileWholeOrNotAtAll)
     }
 }
 
+TEST_F(LayerTest, SavedItemsStayOneLineEach)
+{
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    for (const char* s : {"1) A\n2) PLANTED", "2) B\r3) X", "3) C\r\nD", "4) D\x1a" "E", "5) E"})
+        box.Items().Add(s);
+    box.Items().SaveToFile((FDir / "Items.txt").string());
+    EXPECT_EQ(readFile(FDir / "Items.txt"), "1) A\r\n2) B\r\n3) C\r\n4) D\r\n5) E\r\n");
+}
+
+// The names file in a folder that another user may write (2775, sticky
+// 1777): another user's link at its name is neither read nor written
+// through, and the error names the link; the user's own link to the user's
+// own file is both. Another user is nobody, whom only root can give a link.
+TEST_F(LayerTest, ItemsFileFollowsOnlyTheUsersOwnLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    TForm form(*FApp, "Form");
+    TComboBox box(&form, "Box");
+    box.Items().Add("1) NEW");
+    const fs::path notes = FDir / "notes.txt";
+    for (const mode_t mode : {mode_t(02775), mode_t(01777)}) {
+        const fs::path shared = FDir / ("shared" + std::to_string(mode));
+        fs::create_directory(shared);
+        ::chmod(shared.c_str(), mode);
+        writeFile(notes, "mine\r\n");
+        const fs::path link = shared / "Items.txt";
+        fs::create_symlink(notes, link);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        const std::string refused = link.string() + " is a symbolic link that another user owns: it is not followed";
+        try {
+            box.Items().SaveToFile(link.string());
+            ADD_FAILURE() << "saved through another user's link";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), refused + ", and nothing is written");
+        }
+        EXPECT_EQ(readFile(notes), "mine\r\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+        try {
+            box.Items().LoadFromFile(link.string());
+            ADD_FAILURE() << "read through another user's link";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), refused);
+        }
+        EXPECT_EQ(box.Items().Strings(0), "1) NEW");
+
+        ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+        box.Items().SaveToFile(link.string());
+        EXPECT_EQ(readFile(notes), "1) NEW\r\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        box.Items().LoadFromFile(link.string());
+        EXPECT_EQ(box.Items().Count(), 1);
+    }
+}
+
 TEST_F(LayerTest, ComboItemsMissingFileRaisesOpenErrorAndKeepsTheList)
 {
     TForm form(*FApp, "Form");
