@@ -617,7 +617,7 @@ const LineEndCase kLineEndCases[] = {
          Rec.FontAnswers.push_back(TFontData{"Sans\r\nPLANTED=1", -11, clBlack, 0});
          click(CfgFrm->ScBtCar);
      },
-     "\r\nFont1=cf_MS Serif\r\n",
+     "\r\nFont1=cf_ MS Serif\r\n",
      "The font name \"Sans\\r\\nPLANTED=1\" holds a line break, which a settings line cannot hold: rename it or "
      "choose another"},
     {"SectionRename",
