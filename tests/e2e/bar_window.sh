@@ -27,7 +27,7 @@ echo "bar client ${W}x${H} at $X,$Y"
 step "show/hide toggles between full and small"
 xdotool windowactivate --sync "$BAR"
 # "Authomatic Resize" (on by default) makes the active bar full: that is
-# waited for; either height is taken as the start.
+# waited for, and the height the bar then has is the start.
 wait_height "$FULL" || true
 before=$(bar_height)
 if [ "$before" -eq "$FULL" ]; then other=$SMALL; else other=$FULL; fi

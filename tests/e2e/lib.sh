@@ -84,7 +84,7 @@ start_x() {
         wm_running && return 0
         wait "$wm" 2>/dev/null || true
         forget_pid "$wm"
-        echo "openbox could not open $DISPLAY: $(cat "$E2E_WORK/openbox.log"); another X server" >&2
+        echo "openbox could not open $DISPLAY: $(cat "$E2E_WORK/openbox.log"); starting another X server" >&2
     done
     fail "openbox did not start"
 }
@@ -191,6 +191,6 @@ forget_pid() {
     for p in "${E2E_PIDS[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
     E2E_PIDS=("${keep[@]}")
 }
-tovra_gone() { ! kill -0 "$TOVRA_PID" 2>/dev/null || [ "$(awk '{print $3}' /proc/"$TOVRA_PID"/stat 2>/dev/null)" = Z ]; }
+tovra_gone() { pid_gone "$TOVRA_PID"; }
 
 screenshot() { import -window root "$1"; }
