@@ -19,8 +19,9 @@ for l in "${@:-run test}"; do
         esac
     done
 done
-# names LIST...: the package names of the lists, one a line.
-names() { awk '!/^[[:space:]]*(#|$)/ {print $1}' "$@"; }
+# names LIST...: the package names of the lists, one a line (with the
+# essential tools only: awk may be one of the packages to install).
+names() { sed -E -e '/^[[:space:]]*(#|$)/d' -e 's/^[[:space:]]+//' -e 's/[[:space:]].*$//' "$@"; }
 mapfile -t pkgs < <(names "${lists[@]}")
 mapfile -t known < <(names "$here/packages-run.txt" "$here/packages.txt")
 
