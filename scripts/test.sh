@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Fresh machine to green: installs what is missing; builds the program folder
-# as the run command does and starts it once on a private X server; builds
-# the release preset once more with clang; builds everything in the debug
-# preset and runs every test (unit, widget, end-to-end) and the installed
-# program from a temporary prefix, and the unit and widget tests once more
-# under ASan and UBSan; then fuzzes the INI store for 60 seconds. Ends with
-# one line saying what passed; the fuzzer's output goes to build/fuzz.log.
+# Fresh machine to green: installs what is missing and checks that every
+# command of scripts/commands.txt is there, before anything runs; builds the
+# program folder as the run command does and starts it once on a private X
+# server; builds the release preset once more with clang; builds everything
+# in the debug preset and runs every test (unit, widget, end-to-end, the
+# scripts') and the installed program from a temporary prefix, and the unit
+# and widget tests once more under ASan and UBSan; then fuzzes the INI store
+# for 60 seconds. Ends with one line saying what passed; the fuzzer's output
+# goes to build/fuzz.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run test

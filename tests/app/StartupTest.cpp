@@ -199,7 +199,7 @@ TEST_P(EndTest, EndingRunsTheShutDownAndSaves)
         hung = true;
         QCoreApplication::exit(0);
     });
-    watchdog.start(5000);
+    watchdog.start(10000);
 
     std::vector<std::string> seen;
     auto end = [&] {

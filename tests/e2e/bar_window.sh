@@ -26,7 +26,9 @@ echo "bar client ${W}x${H} at $X,$Y"
 
 step "show/hide toggles between full and small"
 xdotool windowactivate --sync "$BAR"
-sleep 0.5
+# "Authomatic Resize" (on by default) makes the active bar full: that is
+# waited for, and the height the bar then has is the start.
+wait_height "$FULL" || true
 before=$(bar_height)
 if [ "$before" -eq "$FULL" ]; then other=$SMALL; else other=$FULL; fi
 click "$BAR" 13 15

@@ -55,7 +55,6 @@ answer_box() {
 }
 
 help_open() { [ -n "$(visible_windows 'Tovra Help')" ]; }
-help_closed() { [ -z "$(visible_windows 'Tovra Help')" ]; }
 box_open() { [ -n "$(error_boxes)" ]; }
 
 help_shot() { # help_shot FILE: opens the help, takes its picture, closes it
@@ -66,8 +65,7 @@ help_shot() { # help_shot FILE: opens the help, takes its picture, closes it
     sleep 0.5
     import -window "$viewer" "$1"
     # Closed as a user closes it, through the window manager.
-    xdotool windowactivate --sync "$viewer" key --clearmodifiers alt+F4
-    wait_until 10 help_closed || fail "the help did not close"
+    close_window 'Tovra Help' || fail "the help did not close"
 }
 
 step "started through its desktop entry from another folder, it maps with no error box"

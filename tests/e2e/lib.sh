@@ -64,20 +64,35 @@ wait_until() {
 # A private X server on a free display (the server picks the number itself,
 # so tests running side by side never meet), then the window manager.
 # start_x [XVFB_SCREEN_OPTIONS...]: one 1024 x 768 screen unless given.
+# On a machine busy with other X servers, a display that the server named has
+# been seen to refuse the window manager: then another server is started
+# while that one keeps its number, up to three times.
 start_x() {
-    local fifo="$E2E_WORK/displayfd"
+    local fifo="$E2E_WORK/displayfd" try wm
     local screens=("$@")
     [ ${#screens[@]} -gt 0 ] || screens=(-screen 0 1024x768x24)
-    Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
-    E2E_PIDS+=($!)
-    wait_until 20 grep -q '[0-9]' "$fifo" || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
-    export DISPLAY=":$(tr -dc 0-9 <"$fifo")"
-    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/openbox.log")"
+    for try in 1 2 3; do
+        rm -f "$fifo"
+        Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
+        E2E_PIDS+=($!)
+        wait_until 20 grep -qs '[0-9]' "$fifo" || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+        export DISPLAY=":$(tr -dc 0-9 <"$fifo")"
+        openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+        wm=$!
+        E2E_PIDS+=("$wm")
+        wait_until 20 wm_running_or_gone "$wm" || fail "openbox did not start: $(cat "$E2E_WORK/openbox.log")"
+        wm_running && return 0
+        wait "$wm" 2>/dev/null || true
+        forget_pid "$wm"
+        echo "openbox could not open $DISPLAY: $(cat "$E2E_WORK/openbox.log"); starting another X server" >&2
+    done
+    fail "openbox did not start"
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_running_or_gone() { wm_running || pid_gone "$1"; }
+# pid_gone PID: the process has ended (a zombie not yet reaped counts).
+pid_gone() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' /proc/"$1"/stat 2>/dev/null)" = Z ]; }
 
 # copy_program SRC: a fresh copy of the built program folder as $E2E_WORK/Tovra.
 copy_program() {
@@ -140,6 +155,21 @@ click() {
     xdotool click 1
 }
 
+# close_window TITLE: closes the shown window titled TITLE as a user does,
+# with Alt+F4 through the window manager, and waits until none is shown. The
+# key goes only to the active window; if it is still shown a few seconds
+# later (seen on a busy machine), the key goes again.
+close_window() {
+    local wid end=$((SECONDS + 20))
+    while wid=$(visible_windows "$1" | head -1) && [ -n "$wid" ]; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        xdotool windowactivate --sync "$wid" 2>/dev/null || true
+        [ "$(xdotool getactivewindow 2>/dev/null)" != "$wid" ] || xdotool key --clearmodifiers alt+F4
+        wait_until 3 none_shown "$1" && return 0
+    done
+}
+none_shown() { [ -z "$(visible_windows "$1")" ]; }
+
 # bar_client_height: the bar's client height now.
 bar_height() { geometry "$BAR"; echo "$H"; }
 
@@ -152,7 +182,15 @@ wait_exit() {
     wait_until "$1" tovra_gone || return 1
     TOVRA_RC=0
     wait "$TOVRA_PID" || TOVRA_RC=$?
+    forget_pid "$TOVRA_PID"
 }
-tovra_gone() { ! kill -0 "$TOVRA_PID" 2>/dev/null || [ "$(awk '{print $3}' /proc/"$TOVRA_PID"/stat 2>/dev/null)" = Z ]; }
+# forget_pid PID: PID has ended and been reaped, so its number may be another
+# process's by now: the clean-up must not end it.
+forget_pid() {
+    local keep=() p
+    for p in "${E2E_PIDS[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
+    E2E_PIDS=("${keep[@]}")
+}
+tovra_gone() { pid_gone "$TOVRA_PID"; }
 
 screenshot() { import -window root "$1"; }

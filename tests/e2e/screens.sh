@@ -35,15 +35,17 @@ boxes_at() {
 }
 
 # whole WID SCREEN_LEFT SCREEN_TOP SCREEN_WIDTH SCREEN_HEIGHT: the window and
-# its frame lie inside that rectangle.
+# its frame lie inside that rectangle; where not, OUTSIDE says where they lie.
+# A window is placed after it maps: placed_whole waits for it.
 whole() {
     geometry "$1"
     local l r t b
     read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
     local x0=$((X - ${l:-0})) y0=$((Y - ${t:-0})) x1=$((X + W + ${r:-0})) y1=$((Y + H + ${b:-0}))
     [ "$x0" -ge "$2" ] && [ "$y0" -ge "$3" ] && [ "$x1" -le $(($2 + $4)) ] && [ "$y1" -le $(($3 + $5)) ] \
-        || { echo "window $1 spans $x0,$y0 to $x1,$y1, outside ${4}x${5}+$2+$3" >&2; return 1; }
+        || { OUTSIDE="window $1 spans $x0,$y0 to $x1,$y1, outside ${4}x${5}+$2+$3"; return 1; }
 }
+placed_whole() { wait_until 10 whole "$@" || { echo "$OUTSIDE" >&2; return 1; }; }
 # run_case NAME: a fresh program folder, settings Right and Down, no
 # automatic resizing; the bar started and found.
 run_case() {
@@ -52,7 +54,6 @@ run_case() {
     printf '[Config]\r\nEditDir=%s\r\nPos1=0\r\nPos2=1\r\nResize=0\r\n' "$APP" >"$APP/tovra.ini"
     start_tovra
     wait_until 20 find_bar_at || fail "no bar $((120 * SCALE)) wide"
-    sleep 0.5
 }
 stop_case() {
     kill "$TOVRA_PID"
@@ -72,35 +73,27 @@ start_x -screen 0 1280x800x24
 SCALE=2
 export QT_SCALE_FACTOR=2
 run_case
-whole "$BAR" 0 0 1280 800 || fail "the small bar is not whole"
+placed_whole "$BAR" 0 0 1280 800 || fail "the small bar is not whole"
 click_bar 13 15 # the toggle: full, at the "Down" top moved up to fit
 wait_until 10 bar_height_is $((242 * SCALE)) || fail "the bar did not grow"
-sleep 0.5
-whole "$BAR" 0 0 1280 800 || fail "the full bar is not whole"
+placed_whole "$BAR" 0 0 1280 800 || fail "the full bar is not whole"
 screenshot "$shots/scale2-1280x800.png"
 click_bar 59 15 # About
 about_open() { [ -n "$(visible_windows About)" ]; }
 wait_until 10 about_open || fail "no About box"
-sleep 0.5
 about=$(visible_windows About | head -1)
-whole "$about" 0 0 1280 800 || fail "the About box is not whole"
+placed_whole "$about" 0 0 1280 800 || fail "the About box is not whole"
 screenshot "$shots/scale2-about.png"
-xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
-about_gone() { [ -z "$(visible_windows About)" ]; }
-wait_until 10 about_gone || fail "the About box did not close"
+close_window About || fail "the About box did not close"
 click_bar 82 15 # the help
 help_open() { [ -n "$(visible_windows 'Tovra Help')" ]; }
-help_closed() { [ -z "$(visible_windows 'Tovra Help')" ]; }
 wait_until 10 help_open || fail "the help did not open"
-sleep 0.5
 viewer=$(visible_windows 'Tovra Help' | head -1)
-whole "$viewer" 0 0 1280 800 || fail "the help is not whole"
-xdotool windowactivate --sync "$viewer" key --clearmodifiers alt+F4
-wait_until 10 help_closed || fail "the help did not close"
+placed_whole "$viewer" 0 0 1280 800 || fail "the help is not whole"
+close_window 'Tovra Help' || fail "the help did not close"
 click_bar 36 15 # the configuration window: bigger than the screen at this scale
 wait_until 10 cfg_visible || fail "no configuration window"
-sleep 0.5
-whole "$CFG" 0 0 1280 800 || fail "the configuration window is not whole"
+placed_whole "$CFG" 0 0 1280 800 || fail "the configuration window is not whole"
 screenshot "$shots/scale2-config.png"
 # Save (design client 219,432 120 x 25) lies below the window: the scroll
 # bar at the window's right edge is dragged to its end, which shows the
@@ -128,16 +121,14 @@ start_x -screen 0 2560x1600x24
 echo 'Xft.dpi: 192' | xrdb -merge
 SCALE=2
 run_case
-whole "$BAR" 0 0 2560 1600 || fail "the bar is not whole"
+placed_whole "$BAR" 0 0 2560 1600 || fail "the bar is not whole"
 click_bar 13 15
 wait_until 10 bar_height_is $((242 * SCALE)) || fail "the bar did not grow"
-sleep 0.5
-whole "$BAR" 0 0 2560 1600 || fail "the full bar is not whole"
+placed_whole "$BAR" 0 0 2560 1600 || fail "the full bar is not whole"
 screenshot "$shots/dpi192-bar.png"
 click_bar 36 15
 wait_until 10 cfg_visible || fail "no configuration window"
-sleep 0.5
-whole "$CFG" 0 0 2560 1600 || fail "the configuration window is not whole"
+placed_whole "$CFG" 0 0 2560 1600 || fail "the configuration window is not whole"
 screenshot "$shots/dpi192-config.png"
 stop_case
 

@@ -167,20 +167,26 @@ start_with() {
     start_tovra
 }
 
-# answer_boxes N: answers the error boxes that come within a few seconds;
-# at least N of them.
+# answer_boxes N: answers the error boxes as they come, one after another:
+# N of them, each waited for, then any more that come within a second.
 answer_boxes() {
     local answered=0 box
-    wait_until 20 boxes_open || fail "no error box came"
-    while box=$(error_boxes | head -1) && [ -n "$box" ]; do
+    while :; do
+        if [ "$answered" -lt "$1" ]; then
+            wait_until 20 boxes_open || fail "$answered error boxes, not $1"
+        else
+            sleep 1
+            boxes_open || break
+        fi
+        box=$(error_boxes | head -1)
         answered=$((answered + 1))
         [ "$answered" -le 10 ] || fail "error boxes keep coming"
         xdotool windowactivate --sync "$box" 2>/dev/null || true
         xdotool key --clearmodifiers Return
-        sleep 1
+        wait_until 10 box_gone "$box" || fail "the error box stays"
     done
-    [ "$answered" -ge "$1" ] || fail "$answered error boxes, not $1"
 }
+box_gone() { ! error_boxes | grep -qxF "$1"; }
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$TOVRA_PID"/status; }
 

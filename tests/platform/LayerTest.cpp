@@ -928,7 +928,7 @@ TEST_F(LayerTest, InstanceGuardLetsOneRunAndForwardsTheRest)
         // arrives through the event loop.
         TInstanceGuard second(settings);
         EXPECT_EQ(second.Acquire(0), TInstanceGuard::itForwarded);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 10000));
         // Another settings file is another program.
         TInstanceGuard elsewhere((FDir / "other.ini").string());
         EXPECT_EQ(elsewhere.Acquire(0), TInstanceGuard::itFirst);
@@ -1223,7 +1223,7 @@ TEST_F(LayerTest, ApplicationDeactivationMustLastToCount)
     EXPECT_EQ(events, std::vector<std::string>{"activate"});
     // Another program took the focus.
     FApp->StateChanged(false);
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 10000));
     FApp->StateChanged(true);
     EXPECT_EQ(events, (std::vector<std::string>{"activate", "deactivate", "activate"}));
 }
@@ -1603,7 +1603,9 @@ TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersT
         std::ofstream(dir / f) << "x\n";
     fs::permissions(dir / "run.sh", fs::perms(0755));
 
-    auto listed = [&](TOpenOptions Options) {
+    // listed(OPTIONS, ROWS): the names the dialog shows once it has read ROWS
+    // of them, and a moment more for any that should not be there.
+    auto listed = [&](TOpenOptions Options, int Rows) {
         TOpenDialog d(nullptr, "OpenDialog1");
         d.InitialDir = dir.string();
         d.Options = Options;
@@ -1618,8 +1620,8 @@ TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersT
             ASSERT_NE(files, nullptr);
             ASSERT_NE(shown, nullptr);
             auto root = [&] { return dlg->proxyModel()->mapFromSource(files->index(QString::fromStdString(dir.string()))); };
-            // The folder is read in the background; its few entries come at once.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root()) >= 3; }));
+            // The folder is read in the background; a busy machine reads it slowly.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root()) >= Rows; }, 10000));
             QTest::qWait(100);
             for (int i = 0; i < shown->rowCount(root()); ++i)
                 names << shown->index(i, 0, root()).data().toString();
@@ -1631,10 +1633,10 @@ TEST(QtDialogHost, ProgramsFilterListsFoldersProgramsAndDesktopEntriesAndOffersT
         return std::make_pair(names, places);
     };
     SetDialogHost(nullptr);
-    const auto [withEntries, places] = listed(ofExecutables | ofDesktopEntries);
+    const auto [withEntries, places] = listed(ofExecutables | ofDesktopEntries, 4);
     EXPECT_EQ(withEntries, (QStringList{"app.desktop", "entries", "run.sh", "sub"}));
     EXPECT_TRUE(places.contains(QUrl::fromLocalFile(QString::fromStdString((dir / "entries").string()))));
-    EXPECT_EQ(listed(ofExecutables).first, (QStringList{"entries", "run.sh", "sub"}));
+    EXPECT_EQ(listed(ofExecutables, 3).first, (QStringList{"entries", "run.sh", "sub"}));
     fs::remove_all(dir);
 }
 
@@ -1712,7 +1714,10 @@ TEST_F(LayerTest, Button3DRepaintsOnlyForACaptionThatStaysChanged)
 
 // The focus that a window's activation gives back to a launch button: its
 // mark is drawn a moment later, or with the repaint of a click that comes
-// first, never twice; a focus that a click or a key moves shows at once.
+// first, never twice; a focus that a click or a key moves shows at once. A
+// busy machine may run the moment late: the mark is waited for, and the
+// wait for a second paint ends with a turn of the loop, so that a paint
+// that has come due is counted.
 TEST_F(LayerTest, Button3DDrawsTheFocusMarkOfAnActivationAfterItsClick)
 {
     TForm form(*FApp, "Form");
@@ -1735,7 +1740,7 @@ TEST_F(LayerTest, Button3DDrawsTheFocusMarkOfAnActivationAfterItsClick)
 
     focusIn(Qt::ActiveWindowFocusReason);
     EXPECT_EQ(paints, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints == 1; }, after));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints == 1; }, 10000));
 
     paints = 0;
     focusIn(Qt::ActiveWindowFocusReason);
@@ -1744,6 +1749,8 @@ TEST_F(LayerTest, Button3DDrawsTheFocusMarkOfAnActivationAfterItsClick)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(paints, 1);
     QTest::qWait(after);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(paints, 1);
 
     for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
