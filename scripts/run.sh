@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the portable program folder with the release preset and starts
-# Tovra from it (installs the build packages first when they are missing).
+# Builds the portable program folder with the program preset (the release
+# build alone) and starts Tovra from it (installs the build packages first
+# when they are missing).
 # The program folder is build/release/Tovra/: the program, its pictures, the
 # help, "Items.txt", and tovra.ini once settings are saved.
 set -euo pipefail

@@ -17,8 +17,8 @@ scripts/build-program.sh
 bash tests/e2e/program_start.sh build/release/Tovra
 
 echo "== the release preset with clang, warnings as errors (build/clang)"
-cmake --preset release -B build/clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build/clang -j "$(nproc)"
+cmake --preset release-clang
+cmake --build --preset release-clang -j "$(nproc)"
 
 echo "== every test, debug preset"
 cmake --preset debug

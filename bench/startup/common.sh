@@ -1,7 +1,8 @@
 # Shared by the whole-process benchmarks: builds the Release program folder
-# and the tools in build/bench-startup, and prepares a program folder that has
-# been set up (its settings file names the folder, so no first-run window
-# opens). Uses the private X server of the end-to-end tests.
+# and the tools in build/bench-startup (the bench-startup preset), and
+# prepares a program folder that has been set up (its settings file names the
+# folder, so no first-run window opens). Uses the private X server of the
+# end-to-end tests.
 
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bench_build="$bench_root/build/bench-startup"
@@ -11,9 +12,7 @@ bench_build_all() {
     # Qt warns on every start without a runtime folder; give both programs one.
     export XDG_RUNTIME_DIR="$E2E_WORK/xdg"
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    cmake -S "$bench_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTOVRA_TESTS=OFF -DTOVRA_BENCH=ON >/dev/null
-    cmake --build "$bench_build" --target tovra tovra_xbench tovra_stamp bare_bar floor_launch >/dev/null
+    (cd "$bench_root" && cmake --preset bench-startup >/dev/null && cmake --build --preset bench-startup >/dev/null)
     TOVRA_DIR=$(dirname "$(find "$bench_build" -name tovra -type f -perm -u+x -path '*/Tovra/*' | head -1)")
     [ -x "$TOVRA_DIR/tovra" ] || { echo "no program folder in $bench_build" >&2; exit 1; }
 }
