@@ -91,7 +91,6 @@ wait_exit 20 || fail "tovra still runs after the exit button"
 step "a start without Items.txt: one error box, one line on standard error"
 rm "$APP/Items.txt"
 start_tovra
-box_open() { [ -n "$(error_boxes)" ]; }
 wait_until 20 box_open || fail "no error box for the missing Items.txt"
 box=$(error_boxes | head -1)
 geometry "$box"

@@ -55,7 +55,6 @@ answer_box() {
 }
 
 help_open() { [ -n "$(visible_windows 'Tovra Help')" ]; }
-box_open() { [ -n "$(error_boxes)" ]; }
 
 help_shot() { # help_shot FILE: opens the help, takes its picture, closes it
     click "$BAR" 82 15

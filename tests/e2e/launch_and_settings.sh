@@ -81,13 +81,14 @@ wait_until 10 test -e "$W_/out/third" || fail "the program on PATH did not run"
 [ "$(cat "$W_/out/third")" = "$W_/bin" ] || fail "recorded: $(cat "$W_/out/third")"
 # The bar reaps each started program as it ends: no zombie stays behind.
 children() { awk -v p="$TOVRA_PID" '$4 == p {print $1, $2, $3}' /proc/[0-9]*/stat 2>/dev/null || true; }
-wait_until 10 test -z "$(children)" || fail "tovra keeps child processes: $(children)"
+no_children() { [ -z "$(children)" ]; }
+wait_until 10 no_children || fail "tovra keeps child processes: $(children)"
 
 step "a program in a folder that does not exist: an error box, nothing started"
 click "$BAR" 13 15
 wait_height "$FULL" || fail "toggle gave $(bar_height)"
 click "$BAR" 53 120
-wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing folder"
+wait_until 10 box_open || fail "no error box for the missing folder"
 sleep 0.5
 screenshot "$shots/launch-missing-folder.png"
 # The after-launch options are not applied: the bar stays full.
@@ -95,12 +96,12 @@ screenshot "$shots/launch-missing-folder.png"
 box=$(error_boxes | head -1)
 geometry "$box"
 click "$box" $((W - 52)) $((H - 24)) # OK
-wait_until 10 test -z "$(error_boxes)" || fail "the error box stays"
+wait_until 10 no_boxes || fail "the error box stays"
 [ ! -e "$W_/out/fourth" ] || fail "something started"
 
 step "a program that is nowhere: an error box, the bar stays full"
 click "$BAR" 53 138
-wait_until 10 test -n "$(error_boxes)" || fail "no error box for the missing program"
+wait_until 10 box_open || fail "no error box for the missing program"
 sleep 0.5
 screenshot "$shots/launch-missing-program.png"
 # The box's message goes to standard error too, where it can be read.
@@ -111,7 +112,7 @@ grep -qxF 'tovra: Cannot start "tovra-e2e-nosuchprog": no such program' "$E2E_WO
 box=$(error_boxes | head -1)
 geometry "$box"
 click "$box" $((W - 52)) $((H - 24)) # OK
-wait_until 10 test -z "$(error_boxes)" || fail "the error box stays"
+wait_until 10 no_boxes || fail "the error box stays"
 
 step "a slot typed into the configuration window, then Close"
 click "$BAR" 36 15

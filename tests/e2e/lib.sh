@@ -143,6 +143,8 @@ error_boxes() {
         [ "$W" -eq 120 ] || echo "$w"
     done
 }
+box_open() { [ -n "$(error_boxes)" ]; }
+no_boxes() { [ -z "$(error_boxes)" ]; }
 
 # The configuration window ("Configura"); its id in CFG.
 cfg_visible() { CFG=$(visible_windows Configura | head -1); [ -n "$CFG" ]; }

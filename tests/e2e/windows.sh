@@ -30,7 +30,6 @@ above() {
 shown() { [ -n "$(visible_windows "$1")" ]; }
 gone() { [ -z "$(visible_windows "$1")" ]; }
 boxes_open() { [ -n "$(error_boxes)" ]; }
-no_boxes() { [ -z "$(error_boxes)" ]; }
 list_dropped() { [ -n "$(popup_height)" ]; }
 saved_small() { tr -d '\r' <"$APP/tovra.ini" | grep -q '^Small=1'; }
 
