@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 #include <array>
 #include <cerrno>
 #include <new>
@@ -228,3 +230,16 @@ void TPicture::LoadFromFile(const std::string& FileName)
 }
 
 void TPicture::Clear() { SetImage(QImage()); }
+
+// A window icon from a picture file. Read as the format its extension
+// names: finding the format from the contents, as QIcon does, costs several
+// times more than reading a small icon. A file whose contents are of
+// another format is still read.
+QIcon ReadIcon(const std::string& FileName)
+{
+    const QString name = QStr(FileName);
+    QImageReader reader(name, QFileInfo(name).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon(name) : QIcon(QPixmap::fromImage(image));
+}

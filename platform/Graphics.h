@@ -14,6 +14,7 @@
 
 class QColor;
 class QFont;
+class QIcon;
 class QImage;
 class QPixmap;
 
@@ -162,3 +163,7 @@ public:
     void Assign(const TPicture& Source) { SetImage(Source.Image()); }
     void Clear();
 };
+
+// A window icon from a picture file (or ":/..." built in), for the forms and
+// the application.
+QIcon ReadIcon(const std::string& FileName);
