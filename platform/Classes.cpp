@@ -1,12 +1,8 @@
 #include "platform/Classes.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-
 #include "ini/AtomicFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -15,22 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-void ShowException(const std::exception& E)
-{
-    const std::string title = Application ? Application->Title() : std::string("Tovra");
-    // The box is gone once closed; the line on standard error stays in the
-    // session's log. One line per message, so its line breaks become spaces.
-    std::string line = E.what();
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    std::fprintf(stderr, "tovra: %s\n", line.c_str());
-    std::fflush(stderr);
-    // Once the program is ending nothing waits for an answer: a logout must
-    // not hang on a box that no one will see.
-    if (Application && Application->Terminated())
-        return;
-    DialogHost().ErrorBox(title, E.what());
-}
 
 void Dispatch(const TNotifyEvent& Handler, TObject* Sender)
 {

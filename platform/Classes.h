@@ -21,6 +21,7 @@ void Dispatch(const std::function<void()>& Call);
 // Shows an error in the standard error box (stop icon, OK, title "Tovra"),
 // and writes it to standard error as one line, "tovra: <message>". Once the
 // application is terminated (its shut-down runs) the line is all: no box.
+// The box is the dialog host's; this is defined beside it (Dialogs.cpp).
 void ShowException(const std::exception& E);
 
 // A named object that owns the components created with it as owner and

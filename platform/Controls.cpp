@@ -1,6 +1,5 @@
 #include "platform/Controls.h"
 
-#include "platform/Forms.h"
 #include "platform/QtText.h"
 
 #include <QEvent>
@@ -135,13 +134,15 @@ TControl::~TControl()
 
 QWidget* TControl::ClientWidget() const { return Widget(); }
 
-TForm* TControl::ParentForm() const
+TControl* TControl::TopControl() const
 {
     const TControl* c = this;
     while (c->FParent)
         c = c->FParent;
-    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+    return const_cast<TControl*>(c);
 }
+
+TForm* TControl::ParentForm() const { return TopControl()->AsForm(); }
 
 int TControl::Left() const { return FDeferred ? FBounds.x() : FWidget->x(); }
 int TControl::Top() const { return FDeferred ? FBounds.y() : FWidget->y(); }
@@ -278,8 +279,8 @@ void TControl::WatchShow()
 
 bool TControl::CanDefer(TControl* Parent)
 {
-    const TForm* form = Parent ? Parent->ParentForm() : nullptr;
-    return form && !form->Widget()->testAttribute(Qt::WA_WState_Polished);
+    const TControl* window = Parent ? Parent->TopControl() : nullptr;
+    return window && window->AsForm() && !window->Widget()->testAttribute(Qt::WA_WState_Polished);
 }
 
 QWidget* TControl::NewWidget(QWidget* Parent) { return new QWidget(Parent); }
@@ -309,8 +310,7 @@ void TControl::CreateDeferredWidget()
         FWidget->hide();
     else if (parent && parent->isVisible())
         FWidget->show();
-    if (TForm* form = ParentForm())
-        form->DeferredWidgetMade();
+    TopControl()->DeferredWidgetMade();
 }
 
 void TControl::CreateDeferredWidgets()

@@ -105,6 +105,10 @@ public:
     // The control whose widget is Widget, if any (for the layer).
     static TControl* ControlOf(const QWidget* Widget);
 
+    // Enter, pressed on the form whose default button this control is (see
+    // TForm::PressEnter): the kind that can be one (TButton) presses itself.
+    virtual void PressAsDefault() {}
+
     // Lays out the aligned children again (after the client area changed).
     void Realign();
 
@@ -115,6 +119,11 @@ public:
     unsigned long Serial() const { return FSerial; }
 
 protected:
+    // What a control asks of the window it sits on, answered by the form
+    // (Forms.h): the window's control is the form itself, none for any other
+    // control; a control on the window got the widget it waited for.
+    virtual TForm* AsForm() const { return nullptr; }
+    virtual void DeferredWidgetMade() {}
     // Hooks for the kinds: the caption, colour or font changed.
     virtual void CaptionChanged() {}
     virtual void ColorChanged();
@@ -148,6 +157,9 @@ protected:
     virtual void WidgetCreated() {}
 
 private:
+    // The control at the top of this one's parents: its window (itself
+    // when it has no parent).
+    TControl* TopControl() const;
     void CreateDeferredWidget();
     void ApplyWidgetFont();
     void ApplyFont();

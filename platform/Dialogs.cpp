@@ -17,6 +17,8 @@
 #include <QSortFilterProxyModel>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -210,6 +212,22 @@ std::optional<T> Take(std::deque<std::optional<T>>& Queue)
 
 TDialogHost& DialogHost() { return CurrentHost ? *CurrentHost : QtHost; }
 void SetDialogHost(TDialogHost* Host) { CurrentHost = Host; }
+
+void ShowException(const std::exception& E)
+{
+    const std::string title = Application ? Application->Title() : std::string("Tovra");
+    // The box is gone once closed; the line on standard error stays in the
+    // session's log. One line per message, so its line breaks become spaces.
+    std::string line = E.what();
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::fprintf(stderr, "tovra: %s\n", line.c_str());
+    std::fflush(stderr);
+    // Once the program is ending nothing waits for an answer: a logout must
+    // not hang on a box that no one will see.
+    if (Application && Application->Terminated())
+        return;
+    DialogHost().ErrorBox(title, E.what());
+}
 
 bool TOpenDialog::Execute() { return DialogHost().OpenFile(*this); }
 bool TColorDialog::Execute() { return DialogHost().PickColor(*this); }

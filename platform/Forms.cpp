@@ -2,7 +2,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
-#include "platform/StdCtrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -398,7 +397,7 @@ void TForm::PressEnter()
         return;
     }
     if (FDefaultButton && FDefaultButton->Enabled() && FDefaultButton->Visible())
-        FDefaultButton->Click();
+        FDefaultButton->PressAsDefault();
 }
 
 void TForm::WindowActivated() { FApp.FormActivated(this); }

@@ -35,7 +35,6 @@
 #include <vector>
 
 class QScrollArea;
-class TButton;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TBorderIcon : int { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
@@ -127,9 +126,10 @@ public:
     // The control that gets the focus when the form is shown.
     TControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TControl* Control) { FActiveControl = Control; }
-    // The button Enter presses in an edit field of this form.
-    TButton* DefaultButton() const { return FDefaultButton; }
-    void SetDefaultButton(TButton* Button) { FDefaultButton = Button; }
+    // The button Enter presses in an edit field of this form (a TButton
+    // made the default sets itself).
+    TControl* DefaultButton() const { return FDefaultButton; }
+    void SetDefaultButton(TControl* Button) { FDefaultButton = Button; }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
@@ -163,7 +163,7 @@ public:
     // A control of this form got the widget it waited for; the window is
     // about to be shown: every control gets its widget, and the widgets
     // are put in the order the controls were made, for Tab and stacking.
-    void DeferredWidgetMade() { FOrderStale = true; }
+    void DeferredWidgetMade() override { FOrderStale = true; }
     // Stays on top while the main form does (set at each Show, and when the
     // main form's style changes while this form is shown).
     void FollowMainForm();
@@ -182,6 +182,7 @@ public:
 protected:
     // The caption is the window's title.
     void CaptionChanged() override;
+    TForm* AsForm() const override { return const_cast<TForm*>(this); }
 
 private:
     void ApplyWindowFlags();
@@ -211,6 +212,6 @@ private:
     bool FModal = false;
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
-    TButton* FDefaultButton = nullptr;
+    TControl* FDefaultButton = nullptr;
     bool FOrderStale = false;
 };

@@ -155,6 +155,8 @@ public:
     // Presses the button: OnClick through the dispatch point, then the modal
     // result.
     void Click();
+    // As the default button: Click.
+    void PressAsDefault() override { Click(); }
 
     TNotifyEvent OnClick;
 
