@@ -45,8 +45,12 @@ void SetWidgetVisible(QWidget* Widget, bool Visible)
 
 namespace {
 
-// Runs a control's Showing hook when its widget is about to be shown.
+// Runs a control's Showing hook when its widget is about to be shown. A
+// QObject of its own kind, so that findChild tells it from the widget's
+// other children.
 class TShowWatcher : public QObject {
+    Q_OBJECT
+
 public:
     TShowWatcher(QWidget* Widget, std::function<void()> OnShow) : QObject(Widget), FOnShow(std::move(OnShow))
     {
