@@ -30,6 +30,7 @@
 #include "NameIndex.h"
 #include "SysUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -249,7 +250,12 @@ public:
     // file's permissions kept; a symbolic link is followed and its target
     // replaced; a file we may not write is refused). Error: EInOutError; the
     // old file stays whole and FHasChanged stays set, so a later FlushFile
-    // writes everything again.
+    // writes everything again. A big file is used in place under a lease;
+    // should another program have changed it while the lease was held past
+    // its time (the process stopped longer than the kernel waits, say), the
+    // text loaded from it is no longer whole, and writing would overwrite
+    // that program's file: EInOutError ESTALE, nothing written, until the
+    // store is bound to a file afresh (SetFileName).
     virtual void FlushFile();
     // Adds the sections and lines of file aName after the existing ones, read
     // with the current load flags; then removes duplicate sections (the
@@ -318,6 +324,9 @@ private:
 
     // Serves ReadString outside a run of reads in one section.
     std::unique_ptr<TReadCache> FReadCache;
+    // One for each text loaded in place: set when another program changed
+    // its file while it was held (LeasedMap.h).
+    std::vector<std::shared_ptr<const std::atomic<bool>>> FTextsLost;
 };
 
 // TBigIniFile with two more properties.
