@@ -251,11 +251,12 @@ public:
     // replaced; a file we may not write is refused). Error: EInOutError; the
     // old file stays whole and FHasChanged stays set, so a later FlushFile
     // writes everything again. A big file is used in place under a lease;
-    // should another program have changed it while the lease was held past
-    // its time (the process stopped longer than the kernel waits, say), the
-    // text loaded from it is no longer whole, and writing would overwrite
-    // that program's file: EInOutError ESTALE, nothing written, until the
-    // store is bound to a file afresh (SetFileName).
+    // should the kernel have taken the lease away by force (the process
+    // stopped longer than the kernel's lease-break time, say), another
+    // program may have changed or cut the file, the text loaded from it is
+    // no longer whole, and writing would overwrite that program's file:
+    // EInOutError ESTALE, nothing written, until the store is bound to a
+    // file afresh (SetFileName).
     virtual void FlushFile();
     // Adds the sections and lines of file aName after the existing ones, read
     // with the current load flags; then removes duplicate sections (the
@@ -324,8 +325,8 @@ private:
 
     // Serves ReadString outside a run of reads in one section.
     std::unique_ptr<TReadCache> FReadCache;
-    // One for each text loaded in place: set when another program changed
-    // its file while it was held (LeasedMap.h).
+    // One for each text loaded in place: set once the text is no longer its
+    // file's (LeasedMap.h).
     std::vector<std::shared_ptr<const std::atomic<bool>>> FTextsLost;
 };
 
