@@ -16,6 +16,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -226,10 +227,11 @@ private:
     std::string FSaved;
 };
 
-// Whole reads and writes of a pipe's end.
+// Whole reads and writes of a socket's end; a send to a process that has
+// ended fails instead of raising SIGPIPE.
 bool Send(int Fd, const std::string& Text)
 {
-    return ::write(Fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    return ::send(Fd, Text.data(), Text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Text.size());
 }
 std::string ReceiveAll(int Fd)
 {
@@ -245,8 +247,9 @@ std::string ReceiveAll(int Fd)
 }
 
 // A child process holds the store on Path under its lease and is stopped
-// (SIGSTOP) while Rewrite, another program, changes the file: the kernel
-// takes the lease away after its lease-break time and lets Rewrite go on.
+// (SIGSTOP) while Rewrite, another program, changes the file: the kernel,
+// its lease-break time lowered meanwhile, takes the lease away after it and
+// lets Rewrite go on.
 // Continued (SIGCONT), the child reads its whole store, changes a key and
 // flushes, and tells what it saw: "ok" when nothing faulted, every line is
 // still there and the flush was refused as the file's being changed by
@@ -259,8 +262,9 @@ struct StoppedStore {
 StoppedStore StopWhileRewritten(const std::string& Path, const std::function<void()>& Rewrite)
 {
     int up[2], down[2];
-    if (::pipe2(up, O_CLOEXEC) != 0 || ::pipe2(down, O_CLOEXEC) != 0)
-        return {"no pipes", 0};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, up) != 0
+        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, down) != 0)
+        return {"no sockets", 0};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(up[0]);
@@ -304,7 +308,11 @@ StoppedStore StopWhileRewritten(const std::string& Path, const std::function<voi
         int status = 0;
         ::kill(pid, SIGSTOP);
         ::waitpid(pid, &status, WUNTRACED);
-        Rewrite();
+        {
+            const ShortLeaseBreakTime shortBreak;
+            if (shortBreak.Lowered())
+                Rewrite();
+        }
         ::kill(pid, SIGCONT);
         Send(down[1], "g");
         result.report = ReceiveAll(up[0]);
@@ -565,8 +573,7 @@ TEST(BigIniBigFile, LateLeaseBreakNeverFaultsAndSavesNothing)
     TempDir dir;
     if (!LeasesWork(dir))
         GTEST_SKIP() << "no read leases on " << dir.Path;
-    const ShortLeaseBreakTime shortBreak;
-    if (!shortBreak.Lowered())
+    if (!ShortLeaseBreakTime().Lowered())
         GTEST_SKIP() << "the lease-break time cannot be lowered (not root)";
     const std::string path = dir.File("big.ini");
     const std::string text = BigText(700); // 7 MiB
