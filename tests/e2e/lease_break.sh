@@ -19,15 +19,15 @@ if [ ! -w "$knob" ]; then
 fi
 e2e_init
 # Every test that lowers the time holds this lock meanwhile, so that none
-# takes another one's lowered value for the one to restore. No process is
-# started while it is held, so none keeps it.
+# takes another one's lowered value for the one to restore. No process that
+# lives on is started while it is held, so none keeps it.
 lock=/tmp/tovra-lease-break-time.lock
 saved=""
 lower_knob() {
     [ ! -L "$lock" ] || fail "$lock is a symbolic link"
     exec 9<>"$lock"
     flock 9
-    saved=$(cat "$knob")
+    read -r saved <"$knob"
     echo 1 >"$knob"
 }
 restore_knob() {
