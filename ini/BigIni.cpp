@@ -109,6 +109,7 @@ void TBigIniFile::SetFileName(const std::string& aName)
     ClearSectionList();
     FPrevSectionIndex = 0;
     FSectionList->FPrevIndex = 0;
+    FTextsLost.clear();
     FFileName = aName;
     if (!aName.empty())
         AppendFromFile(aName);
@@ -166,6 +167,8 @@ void TBigIniFile::LoadFile(const std::string& aName)
     if (!source.Open(aName))
         return; // no such file: nothing to add
     source.MapOrAllocate();
+    if (source.Lost())
+        FTextsLost.push_back(source.Lost());
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,
                                     FFlagTrimRight, FFlagFilterOutInvalid};
     // With a callback, the callback decides about duplicates afterwards.
@@ -490,6 +493,11 @@ void TBigIniFile::FlushFile()
     if (!FHasChanged)
         return;
     if (!FFileName.empty()) {
+        for (const auto& lost : FTextsLost)
+            if (lost->load())
+                throw EInOutError(ESTALE, "the file was changed by another program while it was held, so what "
+                                          "was loaded from it is no longer whole, and saving would overwrite "
+                                          "that program's changes");
         // The buffer need not be bigger than the file.
         AtomicFile::TReplacement file(FFileName, WrittenSize(*FSectionList, AtomicFile::MaxBufferSize));
         WriteSections(*FSectionList, file);

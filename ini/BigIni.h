@@ -32,6 +32,7 @@
 #include "NameIndex.h"
 #include "SysUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -258,7 +259,13 @@ public:
     // other link refused with EInOutError EACCES naming it, nothing written;
     // a file we may not write is refused). Error: EInOutError; the
     // old file stays whole and FHasChanged stays set, so a later FlushFile
-    // writes everything again.
+    // writes everything again. A big file is used in place under a lease;
+    // should the kernel have taken the lease away by force (the process
+    // stopped longer than the kernel's lease-break time, say), another
+    // program may have changed or cut the file, the text loaded from it is
+    // no longer whole, and writing would overwrite that program's file:
+    // EInOutError ESTALE, nothing written, until the store is bound to a
+    // file afresh (SetFileName).
     virtual void FlushFile();
     // Adds the sections and lines of file aName after the existing ones, read
     // with the current load flags; then removes duplicate sections (the
@@ -329,6 +336,9 @@ private:
 
     // Serves ReadString outside a run of reads in one section.
     std::unique_ptr<TReadCache> FReadCache;
+    // One for each text loaded in place: set once the text is no longer its
+    // file's (LeasedMap.h).
+    std::vector<std::shared_ptr<const std::atomic<bool>>> FTextsLost;
 };
 
 // TBigIniFile with two more properties.

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace LeasedMap {
@@ -33,28 +34,146 @@ struct Region {
     std::atomic<int> Fd{-1};
     char* Addr = nullptr;
     size_t Len = 0;
+    std::atomic<bool>* Lost = nullptr; // the owner's flag, kept alive by its buffer
 };
 
 constexpr int MaxRegions = 64;
 Region Regions[MaxRegions];
 std::atomic<int> LeasedNow{0};
 std::atomic<TPopulateHook> PopulateHook{nullptr};
+std::atomic<TCopyWay> FirstCopyWay{TCopyWay::ProcessMemory};
+
+size_t PageSize() noexcept
+{
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// The offset of the page after the one holding Offset, at most Len. The
+// mapping starts on a page.
+size_t NextPage(size_t Offset, size_t Len) noexcept
+{
+    const size_t next = (Offset / PageSize() + 1) * PageSize();
+    return next < Len ? next : Len;
+}
+
+// The copy's ways: each copies Len bytes from From to To, a page that cannot
+// be read staying zero in To, and sets Whole when every byte came. false:
+// this system refuses the way (a filter of system calls, no descriptors
+// left), nothing copied yet.
+
+// The kernel reads the process's own memory as it would another's, and a
+// page it cannot fault in is EFAULT.
+bool CopyByProcessMemory(char* To, const char* From, size_t Len, bool& Whole) noexcept
+{
+    const pid_t self = ::getpid();
+    size_t done = 0;
+    while (done < Len) {
+        iovec local{To + done, Len - done};
+        iovec remote{const_cast<char*>(From) + done, Len - done};
+        const ssize_t got = ::process_vm_readv(self, &local, 1, &remote, 1, 0);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && errno != EFAULT) {
+            if (done == 0)
+                return false;
+            Whole = false; // refused half way: no way to tell the rest
+            return true;
+        } else {
+            Whole = false;
+            done = NextPage(done, Len);
+        }
+    }
+    return true;
+}
+
+// A write into a pipe from a page that cannot be read is EFAULT too.
+bool CopyByPipe(char* To, const char* From, size_t Len, bool& Whole) noexcept
+{
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    constexpr size_t Step = 64 * 1024; // what an empty pipe takes
+    size_t done = 0;
+    while (done < Len) {
+        const size_t want = Len - done < Step ? Len - done : Step;
+        const ssize_t put = ::write(p[1], From + done, want);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            Whole = false;
+            done = NextPage(done, Len);
+            continue;
+        }
+        size_t back = 0;
+        while (back < static_cast<size_t>(put)) {
+            const ssize_t got = ::read(p[0], To + done + back, static_cast<size_t>(put) - back);
+            if (got > 0)
+                back += static_cast<size_t>(got);
+            else if (got < 0 && errno != EINTR)
+                break; // cannot be: what was written is there
+        }
+        done += static_cast<size_t>(put);
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+    return true;
+}
+
+// A memory copy of the pages the file still holds: past its end a page
+// faults. Under the lease nothing can cut it; without, a cut racing the copy
+// still could, so this is the last way.
+void CopyPlain(int Fd, char* To, const char* From, size_t Len, bool& Whole) noexcept
+{
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) {
+        Whole = false;
+        return;
+    }
+    size_t have = Len;
+    if (static_cast<size_t>(st.st_size) < Len) {
+        Whole = false;
+        have = static_cast<size_t>(st.st_size) == 0 ? 0 : NextPage(static_cast<size_t>(st.st_size) - 1, Len);
+    }
+    std::memcpy(To, From, have);
+}
 
 struct sigaction PreviousAction {};
 std::once_flag InstallOnce;
 bool Installed = false;
 
 // Puts a private copy of the region's bytes in place of the file mapping,
-// at the same addresses. Runs in the signal handler: system calls and memcpy
-// only. Should memory run out, the mapping stays as it is.
-void CopyInPlace(Region& R) noexcept
+// at the same addresses, read so that no page can fault (the lease may be
+// gone already, and the file cut). Runs in the signal handler: system calls
+// and memcpy only. false: not every byte was copied. Should memory run out,
+// the mapping stays as it is.
+bool CopyInPlace(Region& R, int Fd) noexcept
 {
     void* copy = ::mmap(nullptr, R.Len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (copy == MAP_FAILED)
-        return;
-    std::memcpy(copy, R.Addr, R.Len);
-    if (::mremap(copy, R.Len, R.Len, MREMAP_MAYMOVE | MREMAP_FIXED, R.Addr) == MAP_FAILED)
+        return false;
+    char* to = static_cast<char*>(copy);
+    bool whole = true;
+    switch (FirstCopyWay.load()) {
+    case TCopyWay::ProcessMemory:
+        if (CopyByProcessMemory(to, R.Addr, R.Len, whole))
+            break;
+        [[fallthrough]];
+    case TCopyWay::Pipe:
+        if (CopyByPipe(to, R.Addr, R.Len, whole))
+            break;
+        [[fallthrough]];
+    case TCopyWay::Plain:
+        CopyPlain(Fd, to, R.Addr, R.Len, whole);
+        break;
+    }
+    if (::mremap(copy, R.Len, R.Len, MREMAP_MAYMOVE | MREMAP_FIXED, R.Addr) == MAP_FAILED) {
         ::munmap(copy, R.Len);
+        return false;
+    }
+    return whole;
 }
 
 // A signal that is not about one of our leases goes to the handler that was
@@ -85,9 +204,14 @@ void OnBreak(int Sig, siginfo_t* Info, void* Context)
             LeasedNow.fetch_sub(1);
             ours = true;
         } else if (st == Mapped && r.St.compare_exchange_strong(expected, Busy)) {
-            CopyInPlace(r);
             const int fd = r.Fd.exchange(-1);
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            const bool whole = CopyInPlace(r, fd);
+            // Given back only now: a lease that is no longer there to give
+            // back was taken away by force before or while the copy was made,
+            // and the file may have changed under it.
+            const bool held = ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+            if (!whole || !held)
+                r.Lost->store(true);
             ::close(fd);
             LeasedNow.fetch_sub(1);
             r.St.store(Copied, std::memory_order_release);
@@ -150,12 +274,13 @@ void Release(Region& R) noexcept
         ::munmap(R.Addr, R.Len);
     R.Addr = nullptr;
     R.Len = 0;
+    R.Lost = nullptr;
     R.St.store(Free, std::memory_order_release);
 }
 
 } // namespace
 
-Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident)
+Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident, TLostFlag& Lost)
 {
 #ifndef MADV_POPULATE_READ
     AllowCold = false; // nothing could read its pages in with errors told
@@ -163,6 +288,7 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool&
     Resident = false;
     if (Size == 0 || !InstallHandler())
         return {};
+    auto lost = std::make_shared<std::atomic<bool>>(false);
     Region* region = nullptr;
     for (Region& r : Regions) {
         int expected = Free;
@@ -174,6 +300,7 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool&
     if (!region)
         return {};
     Region& r = *region;
+    r.Lost = lost.get();
 
     // The lease belongs to an open file description of our own, so the
     // caller may close its descriptor.
@@ -230,8 +357,10 @@ Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool&
     }
     Region* owner = &r;
     Data = r.Addr;
+    Lost = lost;
     // Should the buffer's bookkeeping not fit in memory, the deleter runs.
-    return Classes::TTextBuffer(r.Addr, [owner](const char*) { Release(*owner); });
+    // The flag lives as long as the region may be copied.
+    return Classes::TTextBuffer(r.Addr, [owner, lost](const char*) { Release(*owner); });
 }
 
 void SetPopulateHook(TPopulateHook Hook) noexcept
@@ -263,6 +392,11 @@ bool Populate(char* At, size_t Length) noexcept
 int LeasedCount() noexcept
 {
     return LeasedNow.load();
+}
+
+void SetCopyWay(TCopyWay Way) noexcept
+{
+    FirstCopyWay = Way;
 }
 
 } // namespace LeasedMap

@@ -12,10 +12,20 @@
 //
 // A file renamed over, removed or replaced (as editors and the store's own
 // flush do) needs no copy: the mapping keeps the old file's data.
+//
+// A process stopped (Ctrl-Z, a debugger) past the kernel's lease-break time
+// (/proc/sys/fs/lease-break-time) loses the lease by force: the other
+// program goes on, and the mapping may show its bytes or fault where it cut
+// the file. The copy made when the process goes on again reads the mapping
+// through the kernel, which tells a page that cannot be read as an error
+// instead of a fault; such a page keeps zeros, and the mapping's Lost flag
+// tells the owner that its text is no longer the file's.
 
 #include "Classes.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace LeasedMap {
 
@@ -30,7 +40,12 @@ namespace LeasedMap {
 // error: with AllowCold clear such a file is not mapped (an empty buffer);
 // with it set, it is, and the caller must Populate each range before
 // reading there.
-Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident);
+// Lost: set for good, from the break on, when the copy could not be made
+// while the lease was still held (the lease was taken away first, or a page
+// could not be read): the text holds what could be copied and zeros for the
+// rest, and never faults. Stays false while the mapping is the file's text.
+using TLostFlag = std::shared_ptr<const std::atomic<bool>>;
+Classes::TTextBuffer Map(int Fd, size_t Size, char*& Data, bool AllowCold, bool& Resident, TLostFlag& Lost);
 
 // Reads the pages of [At, At + Length) of a mapping that Map made into the
 // page cache and maps them, so that reading there cannot fault any more.
@@ -46,5 +61,13 @@ void SetPopulateHook(TPopulateHook Hook) noexcept;
 
 // Mappings currently held under a lease (not yet copied, not freed).
 int LeasedCount() noexcept;
+
+// For tests: the way the break's copy reads the mapping. Each way that this
+// system refuses passes to the next: ProcessMemory (process_vm_readv on the
+// process itself), Pipe (written through a pipe and read back), Plain (a
+// memory copy of what the file still holds, which only a cut racing the copy
+// can make fault).
+enum class TCopyWay { ProcessMemory, Pipe, Plain };
+void SetCopyWay(TCopyWay Way) noexcept;
 
 } // namespace LeasedMap

@@ -107,7 +107,7 @@ void TTextSource::MapOrAllocate()
 {
     bool resident = false;
     FMapped = FSize >= MapMinSize
-              && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, WorthSpans(FSize), resident));
+              && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, WorthSpans(FSize), resident, FLost));
     if (FMapped && resident) {
         FLength = FSize;
         return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "LeasedMap.h"
 #include "UniqueFd.h"
 
 #include <cstddef>
@@ -39,6 +40,9 @@ public:
     size_t Length() const noexcept { return FLength; }
     // The buffer the text lies in.
     const Classes::TTextBuffer& Buffer() const noexcept { return FBuffer; }
+    // Of a text used in place: set once the text is no longer the file's
+    // (LeasedMap.h); nullptr for a text read.
+    const LeasedMap::TLostFlag& Lost() const noexcept { return FLost; }
 
     // A big file that was not mapped whole is read in spans on several
     // threads at once, up to its size when opened, each span scanned as it
@@ -68,6 +72,7 @@ private:
     bool FMapped = false;
     bool FReadInPlace = false; // mapped, its pages still to be read in
     Classes::TTextBuffer FBuffer;
+    LeasedMap::TLostFlag FLost;
     char* FData = nullptr;
     size_t FLength = 0;
 };

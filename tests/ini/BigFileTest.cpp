@@ -9,14 +9,19 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -188,6 +193,143 @@ Loaded LoadWith(const std::string& path, unsigned flags, bool callback)
         ini.SetEraseSectionCallback([](const std::string&, TStringList&, TStringList&) { return false; });
     ini.SetFileName(path);
     return {ReadAllOf(ini), ini.HasChanged()};
+}
+
+// The kernel's lease-break time lowered to a second while it lives (as
+// root), under a lock that every test lowering it takes, so that none
+// restores another one's lowered value.
+class ShortLeaseBreakTime {
+public:
+    ShortLeaseBreakTime()
+    {
+        FLock = ::open("/tmp/tovra-lease-break-time.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FLock < 0 || ::flock(FLock, LOCK_EX) != 0)
+            return;
+        std::ifstream in(Knob);
+        std::string saved;
+        if (!(in >> saved))
+            return;
+        if (std::ofstream(Knob) << "1" << std::flush)
+            FSaved = saved;
+    }
+    ~ShortLeaseBreakTime()
+    {
+        if (!FSaved.empty())
+            std::ofstream(Knob) << FSaved << std::flush;
+        if (FLock >= 0)
+            ::close(FLock);
+    }
+    bool Lowered() const { return !FSaved.empty(); }
+
+private:
+    static constexpr const char* Knob = "/proc/sys/fs/lease-break-time";
+    int FLock = -1;
+    std::string FSaved;
+};
+
+// Whole reads and writes of a socket's end; a send to a process that has
+// ended fails instead of raising SIGPIPE.
+bool Send(int Fd, const std::string& Text)
+{
+    return ::send(Fd, Text.data(), Text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Text.size());
+}
+std::string ReceiveAll(int Fd)
+{
+    std::string text;
+    char buf[512];
+    for (ssize_t got; (got = ::read(Fd, buf, sizeof buf)) != 0;) {
+        if (got > 0)
+            text.append(buf, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    return text;
+}
+
+// A child process holds the store on Path under its lease and is stopped
+// (SIGSTOP) while Rewrite, another program, changes the file: the kernel,
+// its lease-break time lowered meanwhile, takes the lease away after it and
+// lets Rewrite go on.
+// Continued (SIGCONT), the child reads its whole store, changes a key and
+// flushes, and tells what it saw: "ok" when nothing faulted, every line is
+// still there and the flush was refused as the file's being changed by
+// another program; else what went wrong. After it: how the child ended.
+struct StoppedStore {
+    std::string report;
+    int status = 0;
+};
+
+StoppedStore StopWhileRewritten(const std::string& Path, const std::function<void()>& Rewrite)
+{
+    int up[2], down[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, up) != 0
+        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, down) != 0)
+        return {"no sockets", 0};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::string report;
+        try {
+            TBiggerIniFile ini(Path);
+            const size_t lines = ReadAllOf(ini).size();
+            Send(up[1], LeasedMap::LeasedCount() == 1 ? "leased\n" : "not leased\n");
+            char go;
+            while (::read(down[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            if (LeasedMap::LeasedCount() != 0)
+                report += "the lease is still held; ";
+            if (ReadAllOf(ini).size() != lines)
+                report += "lines lost; ";
+            ini.ReadString("S0", "k0", "");
+            ini.WriteString("S0", "k0", "new");
+            try {
+                ini.FlushFile();
+                report += "the flush wrote the file; ";
+            } catch (const EInOutError& e) {
+                if (e.ErrorCode != ESTALE || std::string(e.what()).find("changed by another program") == std::string::npos)
+                    report += std::string("the flush failed otherwise: ") + e.what() + "; ";
+            }
+            ini.SetHasChanged(false);
+        } catch (const std::exception& e) {
+            report += std::string("raised: ") + e.what();
+        }
+        Send(up[1], report.empty() ? "ok" : report);
+        ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    StoppedStore result;
+    char c = 0;
+    std::string leased;
+    while (c != '\n' && ::read(up[0], &c, 1) == 1)
+        leased += c;
+    if (leased == "leased\n") {
+        int status = 0;
+        ::kill(pid, SIGSTOP);
+        ::waitpid(pid, &status, WUNTRACED);
+        {
+            const ShortLeaseBreakTime shortBreak;
+            if (shortBreak.Lowered())
+                Rewrite();
+        }
+        ::kill(pid, SIGCONT);
+        Send(down[1], "g");
+        result.report = ReceiveAll(up[0]);
+    } else {
+        result.report = "child: " + leased;
+    }
+    ::close(up[0]);
+    ::close(down[1]);
+    ::waitpid(pid, &result.status, 0);
+    return result;
+}
+
+std::string HowItEnded(int Status)
+{
+    if (WIFSIGNALED(Status))
+        return std::string("killed by ") + ::strsignal(WTERMSIG(Status));
+    return "exit code " + std::to_string(WEXITSTATUS(Status));
 }
 
 } // namespace
@@ -419,4 +561,84 @@ TEST(BigIniBigFile, FreeingTheStoreGivesTheLeaseBack)
     WriteFile(path, "[A]\r\nx=1\r\n"); // no lease left to wait for
     TBiggerIniFile again(path);
     EXPECT_EQ(again.ReadString("A", "x", "d"), "1");
+}
+
+// A store whose process was stopped (Ctrl-Z, a debugger) past the kernel's
+// lease-break time, while another program cut or rewrote its file, neither
+// faults when it goes on nor writes over that program's file: its text is
+// what could still be read, and its flush is refused as the file's being
+// changed by another program. Each way of making the copy gives that.
+TEST(BigIniBigFile, LateLeaseBreakNeverFaultsAndSavesNothing)
+{
+    TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
+    if (!ShortLeaseBreakTime().Lowered())
+        GTEST_SKIP() << "the lease-break time cannot be lowered (not root)";
+    const std::string path = dir.File("big.ini");
+    const std::string text = BigText(700); // 7 MiB
+    const std::string other = "[Other]\r\nx=1\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> rewrite;
+        std::string left; // the file afterwards
+    };
+    const Case cases[] = {
+        {"cut and rewritten", [&] { ASSERT_TRUE(Rewritten(path, other)); }, other},
+        {"cut to nothing", [&] { ASSERT_TRUE(Rewritten(path, "")); }, ""},
+        {"written over in place, not cut",
+         [&] {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 4096), static_cast<ssize_t>(other.size()));
+             ::close(fd);
+         },
+         text.substr(0, 4096) + other + text.substr(4096 + other.size())},
+    };
+    const std::pair<LeasedMap::TCopyWay, const char*> ways[] = {{LeasedMap::TCopyWay::ProcessMemory, "process memory"},
+                                                                {LeasedMap::TCopyWay::Pipe, "pipe"},
+                                                                {LeasedMap::TCopyWay::Plain, "plain"}};
+    for (const auto& [way, wayName] : ways) {
+        LeasedMap::SetCopyWay(way);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(wayName) + ", " + c.name);
+            WriteFile(path, text);
+            const StoppedStore child = StopWhileRewritten(path, c.rewrite);
+            EXPECT_EQ(child.report, "ok");
+            EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << HowItEnded(child.status);
+            EXPECT_TRUE(ReadFile(path) == c.left);
+        }
+    }
+    LeasedMap::SetCopyWay(LeasedMap::TCopyWay::ProcessMemory);
+}
+
+// A break in time is copied whole by every way, the pages the load flags
+// edited in place included, and the store's flush writes as before.
+TEST(BigIniBigFile, BreakInTimeCopiesTheTextWholeByEveryWay)
+{
+    TempDir dir;
+    if (!LeasesWork(dir))
+        GTEST_SKIP() << "no read leases on " << dir.Path;
+    const std::string path = dir.File("big.ini");
+    std::string text = BigText();
+    text.replace(text.find("k0=") + 2, 1, " = '"); // S0: " = 'aaa..."
+    text.replace(text.find("\r\n", text.find("k0 = '")), 0, "'");
+    for (const LeasedMap::TCopyWay way :
+         {LeasedMap::TCopyWay::ProcessMemory, LeasedMap::TCopyWay::Pipe, LeasedMap::TCopyWay::Plain}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        LeasedMap::SetCopyWay(way);
+        WriteFile(path, text);
+        TBiggerIniFile ini("");
+        initest::SetLoadFlags(ini, 31);
+        ini.SetFileName(path);
+        const auto before = ReadAllOf(ini);
+        ASSERT_EQ(LeasedMap::LeasedCount(), 1);
+        RewriteInChild(path, "[Other]\r\nx=1\r\n");
+        EXPECT_EQ(LeasedMap::LeasedCount(), 0);
+        EXPECT_EQ(ReadAllOf(ini), before);
+        EXPECT_EQ(ini.ReadString("S0", "k0", "d"), std::string(90, 'a'));
+        ini.WriteString("S599", "k99", "new");
+        EXPECT_NO_THROW(ini.FlushFile());
+    }
+    LeasedMap::SetCopyWay(LeasedMap::TCopyWay::ProcessMemory);
 }
