@@ -1,7 +1,7 @@
 #include "app/Tools1.h"
 
 #include "platform/SysUtils.h"
-#include "platform/WinExec.h"
+#include "host/Process.h"
 
 std::array<std::string, 101> Programs;
 std::array<std::string, 101> Captions;

@@ -3,7 +3,7 @@
 #include "app/Tools1.h"
 #include "bar/About.h"
 #include "config/Config.h"
-#include "platform/StartupNotify.h"
+#include "host/StartupNotify.h"
 
 #include <algorithm>
 #include <cstdlib>

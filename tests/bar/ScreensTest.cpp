@@ -3,7 +3,7 @@
 // at a scale factor of 2) and a 1920 x 1080 one to its right.
 
 #include "BarTestEnv.h"
-#include "platform/WinExec.h"
+#include "host/Process.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>

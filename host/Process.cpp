@@ -1,4 +1,4 @@
-#include "WinExec.h"
+#include "host/Process.h"
 
 #include "ini/SysUtils.h"
 

@@ -3,7 +3,7 @@
 // probe that reports what a started program inherits, or as a stand-in for
 // the bar that starts a program and dies at once.
 
-#include "platform/WinExec.h"
+#include "host/Process.h"
 #include "../UntidyParent.h"
 
 #include "ini/SysUtils.h"
