@@ -3,7 +3,7 @@
 // windows.
 
 #include "host/DesktopEntry.h"
-#include "host/Process.h"
+#include "host/Launch.h"
 #include "platform/Button3D.h"
 #include "platform/Buttons.h"
 #include "platform/Classes.h"

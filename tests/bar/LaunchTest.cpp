@@ -44,7 +44,7 @@ TEST_P(AfterLaunch, OptionsAreReadAtTheMomentOfTheLaunch)
     CfgFrm->CheckSmall->SetChecked(c.small);
     CfgFrm->CheckMin->SetChecked(c.minimise);
 
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button3);
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{Programs[3]});
@@ -65,7 +65,7 @@ TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
     Programs[1] = "first";
     Programs[57] = "fifty-seven";
     Programs[100] = "hundred";
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     BarFrm->ComboBox1Change(nullptr);
     click(BarFrm->Button1);
     BarFrm->ComboBox1->SetItemIndex(5);
@@ -83,7 +83,7 @@ TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
 TEST_F(BarTest, EmptySlotStartsNothingAndChangesNothing)
 {
     openWindows();
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     BarFrm->DoFileExecute(4);
     EXPECT_TRUE(exec.Calls.empty());
     EXPECT_EQ(BarFrm->Height(), 78);
@@ -97,7 +97,7 @@ TEST_F(BarTest, StartDirectoryIsTheFolderOfTheProgramWordOnly)
     const fs::path docs = FDir / "docs";
     fs::create_directories(tools);
     fs::create_directories(docs);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
 
     // Arguments with folders of their own do not count.
     Programs[1] = "'" + tools.string() + "/edit' " + docs.string() + "/a.txt";
@@ -125,7 +125,7 @@ TEST_F(BarTest, MissingStartFolderIsReportedAndNothingStarts)
     CfgFrm->CheckMin->SetChecked(true);
     Programs[5] = (FDir / "gone" / "prog").string() + " arg";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button5);
     EXPECT_TRUE(exec.Calls.empty());
     EXPECT_EQ(FRec.Errors, std::vector<std::string>{"Invalid filename"});
@@ -246,3 +246,33 @@ TEST_P(FailedStart, IsReportedAndTheOptionsAreNotApplied)
 
 INSTANTIATE_TEST_SUITE_P(Launch, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BarTest, BlankCommandLineWithDroppedFilesIsReportedAndStartsNothing)
+{
+    openWindows();
+    Programs[1] = " \t ";
+    TStartRecorder exec;
+    try {
+        BarFrm->DoFileExecute(1, {(FDir / "doc.txt").string()});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), R"(Cannot start "": the command line is blank)");
+    }
+    EXPECT_TRUE(exec.Calls.empty());
+    EXPECT_EQ(BarFrm->Height(), 78);
+}
+
+TEST_F(BarTest, ExecuteFileCutsTheCommandLineAndStartsInTheGivenFolder)
+{
+    openWindows();
+    fs::create_directories(FDir / "work");
+    TStartRecorder exec;
+    ExecuteFile("prog", std::string(300, 'a'), (FDir / "work").string(), SW_SHOW);
+    ExecuteFile("'my prog' 'x y'", "", "", SW_SHOW);
+    ASSERT_EQ(exec.Calls.size(), 2u);
+    // "prog " and 250 letters: 255 bytes.
+    EXPECT_EQ(exec.Calls[0].Words, (std::vector<std::string>{"prog", std::string(250, 'a')}));
+    EXPECT_EQ(exec.Calls[0].Dir, (FDir / "work").string());
+    EXPECT_EQ(exec.Calls[1].Words, (std::vector<std::string>{"my prog", "x y"}));
+    EXPECT_EQ(exec.Calls[1].Dir, (FDir / "work").string());
+}

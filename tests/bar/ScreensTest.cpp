@@ -101,7 +101,7 @@ TEST_F(ScreensTest, ToggleTopsAndGrowingAfterALaunchStayOnTheScreen)
     // A launch makes it full again, down there: it grows upwards.
     Programs[1] = "/bin/true";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button1);
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(BarFrm->Height(), 270);
