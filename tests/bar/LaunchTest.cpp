@@ -2,9 +2,7 @@
 // and applies the after-launch options.
 
 #include "BarTestEnv.h"
-
-#include <chrono>
-#include <thread>
+#include "../ProcessTestUtil.h"
 
 namespace {
 
@@ -141,19 +139,16 @@ TEST_F(BarTest, ClickStartsTheSlotsScriptInItsFolderWithItsArguments)
     const fs::path bin = FDir / "bin dir";
     fs::create_directories(bin);
     const fs::path out = FDir / "ran.txt";
-    writeFile(bin / "record.sh", "#!/bin/sh\npwd > '" + out.string() + ".tmp'\nprintf '%s\\n' \"$@\" >> '" +
-                                     out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
-                                     "'\n");
-    fs::permissions(bin / "record.sh", fs::perms::owner_all);
+    writeScript(bin / "record.sh", "#!/bin/sh\npwd > '" + out.string() + ".tmp'\nprintf '%s\\n' \"$@\" >> '" +
+                                       out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
+                                       "'\n");
     Programs[12] = "\"" + (bin / "record.sh").string() + "\" 'two words' " + (FDir / "doc.txt").string();
     BarFrm->ComboBox1->SetItemIndex(1);
     BarFrm->ComboBox1Change(nullptr);
     ASSERT_TRUE(BarFrm->Button2->Enabled());
 
     click(BarFrm->Button2);
-    for (int i = 0; i < 200 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(out));
+    ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(readFile(out), bin.string() + "\ntwo words\n" + (FDir / "doc.txt").string() + "\n");
     EXPECT_EQ(fs::current_path(), bin);
     EXPECT_TRUE(FRec.Errors.empty());
@@ -164,14 +159,8 @@ TEST_F(BarTest, RelativeProgramFolderIsTakenFromTheDirectoryCurrentBeforeTheLaun
     openWindows();
     for (const char* d : {"sub", "other"}) {
         fs::create_directories(FDir / d);
-        writeFile(FDir / d / "rec.sh", "#!/bin/sh\n{ pwd; echo \"$2\"; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
-        fs::permissions(FDir / d / "rec.sh", fs::perms::owner_all);
+        writeScript(FDir / d / "rec.sh", "#!/bin/sh\n{ pwd; echo \"$2\"; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
     }
-    const auto waitFor = [](const fs::path& p) {
-        for (int i = 0; i < 200 && !fs::exists(p); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return fs::exists(p);
-    };
     // From the program folder into sub/, then from sub/ into ../other/.
     Programs[1] = "sub/rec.sh " + (FDir / "first").string() + " r";
     Programs[2] = "../other/rec.sh " + (FDir / "second").string() + " s";
@@ -180,8 +169,8 @@ TEST_F(BarTest, RelativeProgramFolderIsTakenFromTheDirectoryCurrentBeforeTheLaun
     BarFrm->DoFileExecute(2);
     EXPECT_EQ(fs::current_path(), FDir / "other");
     EXPECT_TRUE(FRec.Errors.empty()) << FRec.Errors.front();
-    ASSERT_TRUE(waitFor(FDir / "first"));
-    ASSERT_TRUE(waitFor(FDir / "second"));
+    ASSERT_TRUE(waitForFile(FDir / "first"));
+    ASSERT_TRUE(waitForFile(FDir / "second"));
     EXPECT_EQ(readFile(FDir / "first"), (FDir / "sub").string() + "\nr\n");
     EXPECT_EQ(readFile(FDir / "second"), (FDir / "other").string() + "\ns\n");
 }

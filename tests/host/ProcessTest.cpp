@@ -4,6 +4,7 @@
 // the bar that starts a program and dies at once.
 
 #include "host/Launch.h"
+#include "../ProcessTestUtil.h"
 #include "../UntidyParent.h"
 
 #include "ini/SysUtils.h"
@@ -17,13 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -83,90 +81,6 @@ INSTANTIATE_TEST_SUITE_P(Process, SplitCommandLineTest, ::testing::ValuesIn(kSpl
 // ---------------------------------------------------------------------------
 // Real launches
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
-// Waits for a file that a started program writes (it renames it into place
-// when complete). Programs are detached, so a wait is the only way to meet
-// them; the bound only keeps a broken start from hanging the test.
-bool waitForFile(const fs::path& p, std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(p))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-std::set<std::string> openDescriptors(const char* procFdDir)
-{
-    std::set<std::string> out;
-    DIR* d = opendir(procFdDir);
-    if (!d)
-        return out;
-    const std::string own = std::to_string(dirfd(d));
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != ".." && n != own)
-            out.insert(n);
-    }
-    closedir(d);
-    return out;
-}
-
-// Processes whose parent is this process, zombies included.
-std::vector<std::string> childrenOfThisProcess()
-{
-    std::vector<std::string> out;
-    const std::string me = std::to_string(getpid());
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat = readFile(e.path() / "stat");
-        auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == me)
-            out.push_back(name + " " + state);
-    }
-    return out;
-}
-
-// Started programs are this process's children until they end; the event
-// loop reaps each as it ends. Runs the loop until none is left, zombies
-// included.
-bool noChildrenLeft(std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!childrenOfThisProcess().empty()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Starts CmdLine as a slot with no folder starts: split once, in the current
 // directory. Result: "" when it started, else the error's message.
 std::string launch(const std::string& CmdLine)
@@ -192,11 +106,7 @@ protected:
         fs::create_directories(root / "other");
         // Records its directory and arguments, one per line in brackets, and
         // renames the record into place only when it is complete.
-        writeScript(root / "bin" / "rec.sh",
-                    "#!/bin/sh\n"
-                    "out=\"$1\"; shift\n"
-                    "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
-                    "mv \"$out.tmp\" \"$out\"\n");
+        writeScript(root / "bin" / "rec.sh", RecorderScript);
     }
 
     void TearDown() override
@@ -205,12 +115,6 @@ protected:
         fs::current_path(oldCwd);
         std::error_code ec;
         fs::remove_all(root, ec);
-    }
-
-    static void writeScript(const fs::path& p, const std::string& text, fs::perms mode = fs::perms(0755))
-    {
-        std::ofstream(p, std::ios::binary) << text;
-        fs::permissions(p, mode);
     }
 
     // Shell-quoted path, for building command lines in the tests.
@@ -250,7 +154,7 @@ TEST_P(LaunchArgsTest, StartsProgramInCurrentDirectoryWithTheWords)
     std::vector<std::string> expected{(root / "work dir").string()};
     for (const std::string& a : c.expected)
         expected.push_back("[" + a + "]");
-    EXPECT_EQ(lines(readFile(rec)), expected);
+    EXPECT_EQ(fileLines(rec), expected);
     // Nothing went through a shell: no redirection made a file.
     EXPECT_FALSE(fs::exists(root / "work dir" / "y"));
 }
@@ -266,15 +170,15 @@ TEST_F(ProcessTest, TwoLaunchesInARowRunInTheirOwnDirectories)
     EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(root / "second") + " two"), "");
     ASSERT_TRUE(waitForFile(root / "first"));
     ASSERT_TRUE(waitForFile(root / "second"));
-    EXPECT_EQ(lines(readFile(root / "first")),
+    EXPECT_EQ(fileLines(root / "first"),
               (std::vector<std::string>{(root / "work dir").string(), "[one]"}));
-    EXPECT_EQ(lines(readFile(root / "second")),
+    EXPECT_EQ(fileLines(root / "second"),
               (std::vector<std::string>{(root / "other").string(), "[two]"}));
 }
 
 TEST_F(ProcessTest, BareProgramNameIsFoundOnPath)
 {
-    writeScript(root / "bin" / "tovra-probe-tool", readFile(root / "bin" / "rec.sh"));
+    writeScript(root / "bin" / "tovra-probe-tool", RecorderScript);
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     setenv("PATH", ("/nonexistent:" + (root / "bin").string() + ":" + saved).c_str(), 1);
@@ -283,7 +187,7 @@ TEST_F(ProcessTest, BareProgramNameIsFoundOnPath)
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(error, "");
     ASSERT_TRUE(waitForFile(root / "record"));
-    EXPECT_EQ(lines(readFile(root / "record")),
+    EXPECT_EQ(fileLines(root / "record"),
               (std::vector<std::string>{(root / "other").string(), "[x]"}));
 }
 
@@ -321,12 +225,12 @@ TEST_F(ProcessTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlai
     close(pipeFds[1]);
     EXPECT_EQ(error, "");
     ASSERT_TRUE(waitForFile(rec));
-    const std::vector<std::string> got = lines(readFile(rec));
-    ASSERT_EQ(got.size(), 4u);
+    const std::vector<std::string> got = fileLines(rec);
+    ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], "fds 0 1 2");
     EXPECT_EQ(got[1], "leads its own session and group");
-    EXPECT_EQ(got[2], "SigBlk:\t0000000000000000");
-    EXPECT_EQ(got[3], "SigIgn:\t0000000000000000");
+    EXPECT_EQ(got[4], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[5], "SigIgn:\t0000000000000000");
 }
 
 struct FailCase {
@@ -366,7 +270,7 @@ TEST_P(LaunchFailTest, ReportsWhyAndLeavesNothingBehind)
     const auto fdsBefore = openDescriptors("/proc/self/fd");
     EXPECT_EQ(launch(atRoot(GetParam().cmdLine)), atRoot(GetParam().expected));
     EXPECT_EQ(openDescriptors("/proc/self/fd"), fdsBefore);
-    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+    EXPECT_EQ(childProcesses(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "work dir" / "ran"));
 }
 
@@ -473,7 +377,7 @@ TEST_F(ProcessTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
     EXPECT_TRUE(r) << r.Message;
     EXPECT_EQ(fs::current_path(), root);
     ASSERT_TRUE(waitForFile(root / "record"));
-    EXPECT_EQ(lines(readFile(root / "record")),
+    EXPECT_EQ(fileLines(root / "record"),
               (std::vector<std::string>{(root / "work dir").string(), "['a b']", "[$x]"}));
 }
 
@@ -503,7 +407,7 @@ TEST_F(ProcessTest, StartDetachedSaysWhyItCannotStart)
         EXPECT_EQ(r.Error, c.error) << c.message;
         EXPECT_EQ(r.Message, c.message);
     }
-    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+    EXPECT_EQ(childProcesses(), std::vector<std::string>{});
 }
 
 TEST_F(ProcessTest, StartedProgramOutlivesTheBarAndAHangupOfItsGroup)
@@ -583,32 +487,12 @@ TEST_F(ProcessTest, ChDirToMissingFolderRaisesInvalidFilename)
     }
 }
 
-// Probe mode: started by a launch, reports its descriptors, session and signals.
-int runProbe(const char* recordPath)
-{
-    std::ostringstream out;
-    out << "fds";
-    for (const std::string& fd : openDescriptors("/proc/self/fd"))
-        out << ' ' << fd;
-    out << "\n"
-        << (getsid(0) == getpid() && getpgid(0) == getpid() ? "leads its own session and group"
-                                                             : "shares a session or group")
-        << "\n";
-    std::istringstream status(readFile("/proc/self/status"));
-    for (std::string l; std::getline(status, l);)
-        if (l.rfind("SigBlk:", 0) == 0 || l.rfind("SigIgn:", 0) == 0)
-            out << l << "\n";
-    const std::string tmp = std::string(recordPath) + ".tmp";
-    std::ofstream(tmp) << out.str();
-    return std::rename(tmp.c_str(), recordPath) == 0 ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--start-probe")
-        return runProbe(argv[2]);
+        return runStartProbe(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--start-and-hang-up") {
         if (!launch(argv[2]).empty())
             return 1;
