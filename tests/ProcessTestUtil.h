@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,10 +23,15 @@
 #include <dirent.h>
 #include <unistd.h>
 
+// The file's bytes; what could be read of it when reading fails (as it does
+// for a process under /proc that ends meanwhile: the stream buffer's error
+// stops the copy instead of leaving it as an exception).
 inline std::string fileText(const std::filesystem::path& Path)
 {
     std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 inline std::vector<std::string> fileLines(const std::filesystem::path& Path)
