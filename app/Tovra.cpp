@@ -7,7 +7,7 @@
 #include "config/Config.h"
 #include "ini/BigIni.h"
 #include "platform/Dialogs.h"
-#include "platform/Instance.h"
+#include "host/Instance.h"
 
 #include <QApplication>
 

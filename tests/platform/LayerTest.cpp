@@ -1,7 +1,7 @@
 // The platform layer: text-file lines, combo boxes, the dispatch point,
 // forms and the application object, glyphs, colours, the help viewer.
 
-#include "platform/Instance.h"
+#include "host/Instance.h"
 #include "platform/Vcl.h"
 
 #include <QAbstractEventDispatcher>

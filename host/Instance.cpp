@@ -1,4 +1,4 @@
-#include "platform/Instance.h"
+#include "host/Instance.h"
 
 #include <QSocketNotifier>
 
