@@ -274,7 +274,7 @@ void TCfgFrm::FormCreate(TObject* /*Sender*/)
     // stay, so that the settings are still loaded: every later save writes
     // all slot fields.
     try {
-        ComboBox1->Items().LoadFromFile("Items.txt");
+        ComboBox1->Items().LoadFromFile(ItemsFile());
     } catch (const Exception& E) {
         ShowException(E);
     }
@@ -492,10 +492,11 @@ void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
         items.Insert(k, std::to_string(k + 1) + ") " + Edit1->Text());
         ComboBox1->SetItemIndex(k);
     }
-    // The whole list replaces the names file in the program folder. A file
+    // The whole list replaces the names file in the program folder (the
+    // user's own, for a program folder they may not write). A file
     // that cannot be written ends the handler here: the list keeps the new
     // name and the field its text.
-    ComboBox1->Items().SaveToFile(EditDir->Text() + PathDelim + "Items.txt");
+    ComboBox1->Items().SaveToFile(ItemsFileIn(EditDir->Text()));
     Edit1->SetText("");
 }
 
