@@ -26,15 +26,17 @@ OWNER=tovra-e2e
 OTHER=nobody
 id "$OWNER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$OWNER"
 
-# as USER COMMAND...: runs COMMAND as USER, with a home and a runtime
-# folder (mode 0700) of the user's own under $E2E_WORK.
+# Each user's home and runtime folder (mode 0700) under $E2E_WORK.
+for u in "$OWNER" "$OTHER"; do
+    mkdir -m 700 "$E2E_WORK/home-$u" "$E2E_WORK/run-$u"
+    chown "$u:$(id -gn "$u")" "$E2E_WORK/home-$u" "$E2E_WORK/run-$u"
+done
+
+# as USER COMMAND...: runs COMMAND as USER, in the user's home and runtime
+# folder.
 as() {
     local u=$1; shift
     local home="$E2E_WORK/home-$u" run="$E2E_WORK/run-$u"
-    if [ ! -d "$home" ]; then
-        mkdir -m 700 "$home" "$run"
-        chown "$u:$(id -gn "$u")" "$home" "$run"
-    fi
     setpriv --reuid="$u" --regid="$(id -g "$u")" --clear-groups \
         env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$run" "$@"
 }
@@ -53,7 +55,7 @@ start_as() {
 bar_of() {
     BAR=""
     local w
-    for w in $(xdotool search --onlyvisible --pid "$1" --name '^Tovra$' 2>/dev/null); do
+    for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Tovra$' 2>/dev/null); do
         geometry "$w"
         if [ "$W" -eq 120 ]; then BAR=$w; return 0; fi
     done
@@ -61,6 +63,7 @@ bar_of() {
 }
 iconic() { xprop -id "$1" WM_STATE | grep -q "window state: Iconic"; }
 not_iconic() { ! iconic "$1"; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # sockets_of PID: the names of the local sockets process PID listens on
 # ("@name" for the abstract namespace).
@@ -83,6 +86,7 @@ second_start() {
     [ "$rc" -eq 0 ] || fail "the second start of $1 ended with code $rc: $(cat "$E2E_WORK/second.log")"
     [ $((t1 - t0)) -lt 5 ] || fail "the second start of $1 took $((t1 - t0)) s"
     wait_until 10 not_iconic "$3" || fail "the second start of $1 did not bring the bar forward"
+    wait_until 10 active_is "$3" || fail "the second start of $1 did not make the bar active"
 }
 
 seed_settings() { # seed_settings FILE EDITDIR CAPTION
@@ -113,13 +117,23 @@ second_start "$OWNER" "$OWN" "$A_BAR"
 
 step "connections that send nothing do not stall the bar"
 socket=$(sockets_of "$A_PID" | grep tovra | head -1)
+# The toggle answers before the connections come. The first click on a
+# bar just brought back can be lost on the way (the pointer comes in with
+# it), so it is clicked until it answers.
+before=$(bar_height)
+toggled() { [ "$(bar_height)" -ne "$before" ]; }
+for _ in 1 2 3 4 5; do
+    click "$A_BAR" 13 15
+    wait_until 2 toggled && break
+done
+toggled || fail "the toggle did not answer"
 as "$OWNER" "$sockpeer" hold "$socket" 15 >"$E2E_WORK/hold.log" 2>&1 &
 E2E_PIDS+=($!)
 wait_until 10 grep -q connected "$E2E_WORK/hold.log" || fail "no connection: $(cat "$E2E_WORK/hold.log")"
 before=$(bar_height)
 t0=$(date +%s%N)
 click "$A_BAR" 13 15
-wait_until 5 eval '[ "$(bar_height)" -ne "$before" ]' || fail "the toggle did not answer in 5 s beside silent connections"
+wait_until 5 toggled || fail "the toggle did not answer in 5 s beside silent connections"
 echo "the toggle answered after $((($(date +%s%N) - t0) / 1000000)) ms"
 kill -TERM "$A_PID"
 TOVRA_PID=$A_PID
@@ -152,7 +166,6 @@ step "two users on one read-only program folder: a bar each, with settings of th
 chown -R root:root "$APP"
 chmod -R go-w "$APP"
 for u in "$OWNER" "$OTHER"; do
-    as "$u" true
     home="$E2E_WORK/home-$u"
     mkdir -p -m 700 "$home/.config/tovra"
     seed_settings "$home/.config/tovra/tovra.ini" "$APP" "Cap-$u"
