@@ -32,14 +32,15 @@ for u in "$OWNER" "$OTHER"; do
     chown "$u:$(id -gn "$u")" "$E2E_WORK/home-$u" "$E2E_WORK/run-$u"
 done
 
-# as USER COMMAND...: runs COMMAND as USER, in the user's home and runtime
-# folder.
-as() {
-    local u=$1; shift
-    local home="$E2E_WORK/home-$u" run="$E2E_WORK/run-$u"
-    setpriv --reuid="$u" --regid="$(id -g "$u")" --clear-groups \
-        env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$run" "$@"
+# as_user USER: the command prefix AS that runs a command as USER, in the
+# user's home and runtime folder; a command started with it in the
+# background keeps the pid in $! (setpriv and env run it in their place).
+as_user() {
+    AS=(setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups
+        env -u XDG_CONFIG_HOME HOME="$E2E_WORK/home-$1" XDG_RUNTIME_DIR="$E2E_WORK/run-$1")
 }
+# as USER COMMAND...: runs COMMAND as USER.
+as() { as_user "$1"; shift; "${AS[@]}" "$@"; }
 
 # start_as USER FOLDER: starts the bar as USER in FOLDER and waits for it;
 # its pid in TOVRA_PID, its window in BAR.
@@ -127,7 +128,8 @@ for _ in 1 2 3 4 5; do
     wait_until 2 toggled && break
 done
 toggled || fail "the toggle did not answer"
-as "$OWNER" "$sockpeer" hold "$socket" 15 >"$E2E_WORK/hold.log" 2>&1 &
+as_user "$OWNER"
+"${AS[@]}" "$sockpeer" hold "$socket" 15 >"$E2E_WORK/hold.log" 2>&1 &
 E2E_PIDS+=($!)
 wait_until 10 grep -q connected "$E2E_WORK/hold.log" || fail "no connection: $(cat "$E2E_WORK/hold.log")"
 before=$(bar_height)
@@ -145,11 +147,14 @@ step "another user holding the lock or the socket's name neither blocks nor fool
 # device and inode.
 lock="$OWN/tovra.ini.lock"
 [ -e "$lock" ] || { as "$OWNER" touch "$lock"; chmod 644 "$lock"; }
-as "$OTHER" flock -s "$lock" sleep 300 &
+as_user "$OTHER"
+# One process that holds the lock itself (flock with a command would
+# leave the command holding it).
+"${AS[@]}" bash -c 'exec 9<"$1" && flock -s 9 && exec sleep 300' - "$lock" &
 E2E_PIDS+=($!)
 wait_until 10 eval '! flock -n -x "$lock" true' || fail "the other user could not take the lock file"
 name=$(printf '@tovra.%u.%x.%x' "$(id -u "$OWNER")" "$(stat -c %d "$lock")" "$(stat -c %i "$lock")")
-as "$OTHER" "$sockpeer" squat "$name" >"$E2E_WORK/squat.log" 2>&1 &
+"${AS[@]}" "$sockpeer" squat "$name" >"$E2E_WORK/squat.log" 2>&1 &
 E2E_PIDS+=($!)
 wait_until 10 grep -q bound "$E2E_WORK/squat.log" || fail "the other user could not bind $name"
 start_as "$OWNER" "$OWN"
