@@ -176,7 +176,7 @@ TInstanceGuard::TResult TInstanceGuard::Acquire(int WaitMs)
                     FBound = ::bind(FServer, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
                     // A socket that cannot be made only costs the
                     // forwarding; the lock still guards the files.
-                    if (!FBound || ::listen(FServer, 8) != 0) {
+                    if (!FBound || ::listen(FServer, 64) != 0) {
                         StopListening();
                     }
                 }

@@ -956,11 +956,9 @@ TEST_F(LayerTest, InstanceGuardDropsSilentAndLongConnectionsWithoutWaiting)
     int shown = 0;
     first.Listen([&] { ++shown; }, 300);
     std::vector<int> silent;
-    for (int i = 0; i < 20; ++i) {
+    // All wait in the backlog when the loop next runs.
+    for (int i = 0; i < 20; ++i)
         silent.push_back(connectTo(first.SocketFile()));
-        // Taken from the backlog as they come, as the bar's loop takes them.
-        QCoreApplication::processEvents();
-    }
     ASSERT_NE(silent.back(), -1);
     const int longOne = connectTo(first.SocketFile());
     const std::string lots(4096, 's');
