@@ -46,6 +46,15 @@ extern TCfgFrm* CfgFrm;
 // stays.
 void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow);
 
+// The section names file the bar and the configuration read: "Items.txt"
+// in the current folder; where the program folder is not the user's to
+// write, the user's own in UserConfigFolder(), first copied there from the
+// program folder's. Error making the user's folder: EInOutError.
+std::string ItemsFile();
+// The section names file a rename writes for Folder: Folder's "Items.txt";
+// for the program folder when the user may not write it, ItemsFile().
+std::string ItemsFileIn(const std::string& Folder);
+
 // Creates IniFile (reading the settings file beside the executable) and
 // fills the launch table from "Config.Prog" and "Config.Caption": captions
 // cut to 30 bytes, command lines to 255. A settings file that cannot be

@@ -165,7 +165,7 @@ void TBarFrm::FormCreate(TObject*)
     BarFrm->SetHeight(SmallHeight);
     TheButtons = {nullptr, Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10};
     try {
-        ComboBox1->Items().LoadFromFile("Items.txt");
+        ComboBox1->Items().LoadFromFile(ItemsFile());
     } catch (const std::exception& e) {
         // Without the file the bar still needs its sections: report the
         // error and go on with the built-in names.
