@@ -6,6 +6,8 @@
 // Each suite opens its windows itself (openWindows) and the fixture frees
 // them after the test.
 
+#include "TestFiles.h"
+
 #include "app/Tools1.h"
 #include "platform/Vcl.h"
 
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -21,20 +22,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const fs::path& Path, const std::string& Bytes)
-{
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
 
 // The settings file of this program: the test binary's path with ".ini".
 inline fs::path settingsFile()

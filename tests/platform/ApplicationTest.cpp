@@ -91,9 +91,6 @@ TEST_F(LayerTest, FormsAreCreatedInOrderAndDestroyedInReverse)
 // again once Run has returned (for any the shut-down runs).
 TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
 {
-    struct TPlain : TForm {
-        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
-    };
     TPlain* main = nullptr;
     TPlain* modal = nullptr;
     TPlain* other = nullptr;
@@ -101,13 +98,7 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
     FApp->CreateForm(modal);
     FApp->CreateForm(other);
     SetDialogHost(nullptr); // real loops
-    bool hung = false;
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        hung = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(5000);
+    TWatchdog watchdog;
     TModalResult result = -1;
     TModalResult after = -1;
     QTimer::singleShot(0, [&] {
@@ -122,7 +113,7 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
     });
     FApp->Run();
     SetDialogHost(&FRec);
-    ASSERT_FALSE(hung);
+    ASSERT_FALSE(watchdog.Hung());
     EXPECT_TRUE(FApp->Terminated());
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(after, mrCancel);
@@ -137,28 +128,19 @@ TEST_F(LayerTest, TerminateEndsEveryLoopWhateverIsOpen)
 // returns at once, and loops run again.
 TEST_F(LayerTest, TerminateBeforeRunEndsTheStartUpsBox)
 {
-    struct TPlain : TForm {
-        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
-    };
     TPlain* main = nullptr;
     FApp->CreateForm(main);
-    bool hung = false;
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        hung = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(5000);
+    TWatchdog watchdog;
     QTimer::singleShot(0, [&] { FApp->Terminate(); });
     QMessageBox box(QMessageBox::Critical, "Tovra", "start-up", QMessageBox::Ok);
     box.exec();
-    ASSERT_FALSE(hung);
+    ASSERT_FALSE(watchdog.Hung());
     FApp->Run();
     EXPECT_FALSE(main->Visible());
     QEventLoop again;
     QTimer::singleShot(0, [&] { again.exit(7); });
     EXPECT_EQ(again.exec(), 7);
-    watchdog.stop();
+    watchdog.Stop();
     FApp->DestroyForms();
 }
 
@@ -166,28 +148,19 @@ TEST_F(LayerTest, TerminateBeforeRunEndsTheStartUpsBox)
 // the main form refuses to be closed.
 TEST_F(LayerTest, QuitRequestTerminates)
 {
-    struct TPlain : TForm {
-        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
-    };
     TPlain* main = nullptr;
     FApp->CreateForm(main);
     FApp->HandleEndSignals();
-    bool hung = false;
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        hung = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(5000);
+    TWatchdog watchdog;
     QTimer::singleShot(0, [] {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
     });
     FApp->Run();
-    EXPECT_FALSE(hung);
+    EXPECT_FALSE(watchdog.Hung());
     EXPECT_TRUE(FApp->Terminated());
     EXPECT_EQ(FApp->FormCount(), 1);
-    watchdog.stop();
+    watchdog.Stop();
     FApp->DestroyForms();
 }
 
@@ -234,9 +207,6 @@ TEST_F(LayerTest, EndSignalsInTheShutDownsFirstSecondsLetTheSaveGoOnALaterOneEnd
                     std::raise(sig);
             };
             // A new application in the child: the signal is read by the loop.
-            struct TPlain : TForm {
-                explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
-            };
             FApp.reset();
             FApp = std::make_unique<TApplication>();
             TPlain* main = nullptr;

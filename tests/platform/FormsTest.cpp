@@ -43,9 +43,6 @@ TEST_F(LayerTest, FormGeometryIsTheOuterWindowLessTheDesignFrame)
 
 TEST_F(LayerTest, FormsShownWhileTheMainFormStaysOnTopStayOnTopToo)
 {
-    struct TPlain : TForm {
-        explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
-    };
     TPlain* main = nullptr;
     TPlain* other = nullptr;
     FApp->CreateForm(main);

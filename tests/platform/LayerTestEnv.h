@@ -1,36 +1,24 @@
 #pragma once
 // What the tests of the platform layer share: a scratch folder and an
-// application of the test's own (LayerTest), whole-file reads and writes,
-// and filters that watch the events of a widget.
+// application of the test's own (LayerTest), filters that watch the events
+// of a widget, a plain form and a watchdog for the loops; whole-file reads
+// and writes (TestFiles.h).
 
+#include "../TestFiles.h"
 #include "platform/Vcl.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include <unistd.h>
-
-namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const fs::path& Path, const std::string& Bytes)
-{
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
 
 class LayerTest : public ::testing::Test {
 protected:
@@ -88,4 +76,29 @@ protected:
 private:
     QEvent::Type FType;
     int& FCount;
+};
+
+// A form of no kind of its own, for CreateForm.
+struct TPlain : TForm {
+    explicit TPlain(TApplication& A) : TForm(A, "Plain") {}
+};
+
+// Ends every running loop after 5 s, for a test whose loops must have ended
+// long before; Hung tells whether it had to.
+class TWatchdog {
+public:
+    TWatchdog()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            FHung = true;
+            QCoreApplication::exit(0);
+        });
+        FTimer.start(5000);
+    }
+    bool Hung() const { return FHung; }
+    void Stop() { FTimer.stop(); }
+
+private:
+    QTimer FTimer;
+    bool FHung = false;
 };
