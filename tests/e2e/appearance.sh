@@ -36,15 +36,6 @@ start_tovra
 
 # pixel PNG X Y: the colour at X,Y as "R,G,B".
 pixel() { convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:; }
-# frame_origin WID: sets FX, FY, the top left of the window with its frame:
-# the bar's Left and Top.
-frame_origin() {
-    geometry "$1"
-    local ext
-    ext=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
-    FX=$((X - ${ext%%,*}))
-    FY=$((Y - $(cut -d, -f3 <<<"$ext")))
-}
 wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '^_NET_WM_STATE(ATOM)'; }
 on_top() { wm_state "$1" && xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
 not_on_top() { wm_state "$1" && ! xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }

@@ -123,6 +123,18 @@ geometry() {
     Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
 }
 
+# frame_origin WID: sets FX, FY, the top left of the window with its frame
+# (the form's Left and Top), and FW, FH, its outer size.
+frame_origin() {
+    geometry "$1"
+    local l r t b
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    [ -n "$b" ] || return 1
+    FX=$((X - l))
+    FY=$((Y - t))
+    FW=$((W + l + r))
+    FH=$((H + t + b))
+}
 # The bar: the visible window titled "Tovra" that is 120 wide (the error box
 # carries the same title).
 find_bar() {

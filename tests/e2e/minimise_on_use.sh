@@ -13,14 +13,6 @@ mkdir -p "$shots"
 
 FULL=242
 
-frame_origin() {
-    geometry "$1"
-    local l r t b
-    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
-    [ -n "$b" ] || return 1
-    FX=$((X - l))
-    FY=$((Y - t))
-}
 full() { [ "$(bar_height)" -eq "$FULL" ]; }
 iconic() { xprop -id "$BAR" WM_STATE | grep -q "window state: Iconic"; }
 normal() { xprop -id "$BAR" WM_STATE | grep -q "window state: Normal"; }

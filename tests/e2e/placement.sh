@@ -14,18 +14,6 @@ mkdir -p "$shots"
 
 FULL=242
 
-# frame_origin WID: sets FX, FY, the top left of the window with its frame
-# (the form's Left and Top), and FW, FH, its outer size.
-frame_origin() {
-    geometry "$1"
-    local l r t b
-    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
-    [ -n "$b" ] || return 1
-    FX=$((X - l))
-    FY=$((Y - t))
-    FW=$((W + l + r))
-    FH=$((H + t + b))
-}
 frame_at() { frame_origin "$1" && [ "$FX,$FY" = "$2,$3" ]; }
 full() { [ "$(bar_height)" -eq "$FULL" ]; }
 
