@@ -132,15 +132,6 @@ end_drag() {
 }
 source_shown() { [ -n "$(visible_windows 'Tovra drag source')" ]; }
 source_gone() { [ -z "$(visible_windows 'Tovra drag source')" ]; }
-box_shown() { [ -n "$(error_boxes)" ]; }
-box_gone() { [ -z "$(error_boxes)" ]; }
-close_box() {
-    local box
-    box=$(error_boxes | head -1)
-    geometry "$box"
-    click "$box" $((W - 52)) $((H - 24)) # OK
-    wait_until 10 box_gone || fail "the error box stays"
-}
 
 step "a file dropped on an empty button fills the slot and saves it"
 drag_to "$W_/docs/My Notes.txt" 3
@@ -155,7 +146,7 @@ step "a file whose name holds line ends, dropped on an empty button, is refused 
 planted=$'doc\n5=touch PWNED\nx.txt'
 : >"$W_/docs/$planted"
 drag_to "$W_/docs/$planted" 5
-wait_until 10 box_shown || fail "no error box for the name with line ends"
+wait_until 10 box_open || fail "no error box for the name with line ends"
 grep -qF "tovra: The file name \"$W_/docs/doc\\n5=touch PWNED\\nx.txt\" holds a line break" "$E2E_WORK/tovra.log" \
     || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
 close_box
@@ -167,7 +158,7 @@ click "$BAR" 36 15
 wait_until 10 cfg_visible || fail "no configuration window"
 # Page "Section 1": slot 2's program field at 136,175 of the window.
 drag_to "$W_/docs/$planted" field "$CFG" 136 175
-wait_until 10 box_shown || fail "no error box for the name with line ends"
+wait_until 10 box_open || fail "no error box for the name with line ends"
 [ "$(grep -cF "holds a line break" "$E2E_WORK/tovra.log")" -eq 2 ] \
     || fail "not the expected messages: $(cat "$E2E_WORK/tovra.log")"
 close_box

@@ -28,15 +28,6 @@ settings() {
     printf '%s\n' "[Config]" "EditDir=$APP" "CheckImage=0" "Pos1=0" "Pos2=0" "Small=0" "Min=0" "Resize=0" "" \
         "[Config.Prog]" "1=/bin/true" "" "[Config.Caption]" "1=Mine" ""
 }
-box_shown() { [ -n "$(error_boxes)" ]; }
-box_gone() { [ -z "$(error_boxes)" ]; }
-close_box() {
-    local box
-    box=$(error_boxes | head -1)
-    geometry "$box"
-    click "$box" $((W - 52)) $((H - 24)) # OK
-    wait_until 10 box_gone || fail "the error box stays"
-}
 refused() {
     grep -qxF "tovra: Cannot save the settings file $APP/tovra.ini: $APP/tovra.ini is a symbolic link that another user owns: it is not followed, and nothing is written (Permission denied)" \
         "$E2E_WORK/tovra.log"
@@ -61,7 +52,7 @@ exit_bar() {
     fi
     wait_exit 20 || fail "tovra still runs after the exit button"
 }
-gone_or_box() { tovra_gone || box_shown; }
+gone_or_box() { tovra_gone || box_open; }
 
 step "a folder shared by a group: another user's link in place of the settings file is refused"
 chgrp nogroup "$APP"
@@ -72,7 +63,7 @@ wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
 as_other sh -c 'rm -f "$1" && ln -s "$2" "$1"' sh "$APP/tovra.ini" "$notes"
 [ "$(stat -c %U "$APP/tovra.ini")" = nobody ] || fail "the link is not nobody's"
 save_in_window
-wait_until 10 box_shown || fail "no error box for the refused save"
+wait_until 10 box_open || fail "no error box for the refused save"
 wait_until 10 refused || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
 close_box
 notes_kept
@@ -96,7 +87,7 @@ written() { grep -q $'^\\[Config\\]\r$' "$E2E_WORK/home/dotfiles/tovra.ini"; }
 wait_until 10 written || fail "not written through: $(cat -A "$E2E_WORK/home/dotfiles/tovra.ini")"
 grep -qF $'1=Mine\r' "$E2E_WORK/home/dotfiles/tovra.ini" || fail "the slots were not saved"
 [ -L "$APP/tovra.ini" ] || fail "the link was replaced"
-box_gone || fail "an error box is open"
+no_boxes || fail "an error box is open"
 exit_bar
 [ "$TOVRA_RC" -eq 0 ] || fail "tovra ended with code $TOVRA_RC"
 
@@ -108,7 +99,7 @@ start_tovra
 wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
 as_other ln -s "$notes" "$APP/tovra.ini"
 save_in_window
-wait_until 10 box_shown || fail "no error box for the refused save"
+wait_until 10 box_open || fail "no error box for the refused save"
 wait_until 10 refused || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
 close_box
 notes_kept

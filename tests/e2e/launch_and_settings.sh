@@ -93,10 +93,7 @@ sleep 0.5
 screenshot "$shots/launch-missing-folder.png"
 # The after-launch options are not applied: the bar stays full.
 [ "$(bar_height)" -eq "$FULL" ] || fail "after the failed launch the bar is $(bar_height) high"
-box=$(error_boxes | head -1)
-geometry "$box"
-click "$box" $((W - 52)) $((H - 24)) # OK
-wait_until 10 no_boxes || fail "the error box stays"
+close_box
 [ ! -e "$W_/out/fourth" ] || fail "something started"
 
 step "a program that is nowhere: an error box, the bar stays full"
@@ -109,10 +106,7 @@ grep -qxF 'tovra: Cannot start "tovra-e2e-nosuchprog": no such program' "$E2E_WO
     || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
 # With "Small Bar On Use" set, a start would have made it $LAUNCH_SMALL high.
 [ "$(bar_height)" -eq "$FULL" ] || fail "after the failed start the bar is $(bar_height) high"
-box=$(error_boxes | head -1)
-geometry "$box"
-click "$box" $((W - 52)) $((H - 24)) # OK
-wait_until 10 no_boxes || fail "the error box stays"
+close_box
 
 step "a slot typed into the configuration window, then Close"
 click "$BAR" 36 15

@@ -82,17 +82,16 @@ if tovra_gone; then
 fi
 
 step "its save at the end says the file was changed by another program, and it ends"
-box_shown() { [ -n "$(error_boxes)" ]; }
 answer() { geometry "$1"; click "$1" $((W - 52)) $((H - 24)); } # OK
 click "$BAR" 105 15 # exit
 boxes=0
 until tovra_gone; do
-    if box_shown; then
+    if box_open; then
         boxes=$((boxes + 1))
         [ "$boxes" -le 4 ] || fail "error boxes keep coming"
         [ "$boxes" -gt 1 ] || screenshot "$E2E_WORK/lease-save-refused.png"
         answer "$(error_boxes | head -1)"
-        wait_until 10 eval 'tovra_gone || ! box_shown' || fail "the error box stays"
+        wait_until 10 eval 'tovra_gone || ! box_open' || fail "the error box stays"
     fi
     sleep 0.05
     [ "$SECONDS" -lt 120 ] || fail "tovra still runs"

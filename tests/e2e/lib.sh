@@ -157,6 +157,14 @@ error_boxes() {
 }
 box_open() { [ -n "$(error_boxes)" ]; }
 no_boxes() { [ -z "$(error_boxes)" ]; }
+# close_box: clicks OK in the first error box and waits until none is open.
+close_box() {
+    local box
+    box=$(error_boxes | head -1)
+    geometry "$box"
+    click "$box" $((W - 52)) $((H - 24)) # OK
+    wait_until 10 no_boxes || fail "the error box stays"
+}
 
 # The configuration window ("Configura"); its id in CFG.
 cfg_visible() { CFG=$(visible_windows Configura | head -1); [ -n "$CFG" ]; }

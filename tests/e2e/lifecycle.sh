@@ -42,7 +42,6 @@ start_bar() {
     cfg_hidden || fail "the configuration window opened by itself"
 }
 shown() { [ -n "$(visible_windows "$1")" ]; }
-box_shown() { [ -n "$(error_boxes)" ]; }
 open_cfg() { click "$BAR" 36 15; wait_until 10 cfg_visible || fail "no configuration window"; }
 open_help() {
     click "$BAR" 82 15
@@ -56,7 +55,7 @@ open_error() {
     click "$BAR" 13 15 # full
     wait_height 242 || fail "toggle gave $(bar_height)"
     click "$BAR" 53 66
-    wait_until 10 box_shown || fail "no error box"
+    wait_until 10 box_open || fail "no error box"
 }
 # ends_saved WHAT: tovra ends with code 0 and the settings were saved.
 ends_saved() {

@@ -28,12 +28,11 @@ start_tovra_err() {
     TOVRA_PID=$!
     E2E_PIDS+=("$TOVRA_PID")
 }
-box_shown() { [ -n "$(error_boxes)" ]; }
 # answer_boxes: answers error boxes until none has come for a second. Enter
 # goes to the box that has the focus, the innermost one when they nest.
 answer_boxes() {
     local n=0
-    while sleep 1 && box_shown; do
+    while sleep 1 && box_open; do
         n=$((n + 1))
         [ "$n" -le 6 ] || fail "error boxes keep coming"
         xdotool key --clearmodifiers Return
@@ -78,7 +77,7 @@ step "a save that fails at the end: SIGTERM in the start-up's error box ends at 
 rm -f "$APP/tovra.ini"
 mkdir "$APP/tovra.ini"
 start_tovra_err
-wait_until 20 box_shown || fail "no error box for the unreadable settings"
+wait_until 20 box_open || fail "no error box for the unreadable settings"
 sleep 0.3
 screenshot "$shots/shutdown-startup-box.png"
 kill -TERM "$TOVRA_PID"
@@ -86,7 +85,7 @@ ends_promptly "SIGTERM in the start-up's error box"
 
 step "a save that fails at the end: SIGTERM on the bar ends at once"
 start_tovra_err
-wait_until 20 box_shown || fail "no error box for the unreadable settings"
+wait_until 20 box_open || fail "no error box for the unreadable settings"
 answer_boxes
 wait_until 20 find_bar || fail "no bar"
 kill -TERM "$TOVRA_PID"
@@ -94,7 +93,7 @@ ends_promptly "SIGTERM on the bar"
 
 step "a save that fails at the end: the exit button ends at once"
 start_tovra_err
-wait_until 20 box_shown || fail "no error box for the unreadable settings"
+wait_until 20 box_open || fail "no error box for the unreadable settings"
 answer_boxes
 wait_until 20 find_bar || fail "no bar"
 click "$BAR" 105 15
