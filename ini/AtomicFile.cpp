@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
+#include "ini/AtomicFile.h"
 
-#include "SysUtils.h"
-#include "UniqueFd.h"
+#include "ini/RunTime.h"
+#include "ini/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>

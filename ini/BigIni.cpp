@@ -8,14 +8,14 @@
 //   LineScanner   where one line of a file becomes one entry of a section
 //   Spans         a big text scanned on several threads, then merged
 //   AtomicFile    the flush's writer and the replacing of the old file
-#include "BigIni.h"
+#include "ini/BigIni.h"
 
-#include "AtomicFile.h"
-#include "LineFormat.h"
-#include "LineScanner.h"
-#include "ReadCache.h"
-#include "Spans.h"
-#include "TextSource.h"
+#include "ini/AtomicFile.h"
+#include "ini/LineFormat.h"
+#include "ini/LineScanner.h"
+#include "ini/ReadCache.h"
+#include "ini/Spans.h"
+#include "ini/TextSource.h"
 
 #include <cerrno>
 #include <climits>

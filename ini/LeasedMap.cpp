@@ -1,4 +1,4 @@
-#include "LeasedMap.h"
+#include "ini/LeasedMap.h"
 
 #include <atomic>
 #include <cerrno>

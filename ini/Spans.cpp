@@ -1,4 +1,4 @@
-#include "Spans.h"
+#include "ini/Spans.h"
 
 #include <algorithm>
 #include <atomic>

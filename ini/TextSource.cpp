@@ -1,10 +1,10 @@
-#include "TextSource.h"
+#include "ini/TextSource.h"
 
-#include "AtomicFile.h"
-#include "HugePages.h"
-#include "LeasedMap.h"
-#include "Spans.h"
-#include "SysUtils.h"
+#include "ini/AtomicFile.h"
+#include "ini/HugePages.h"
+#include "ini/LeasedMap.h"
+#include "ini/RunTime.h"
+#include "ini/Spans.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,9 +6,9 @@
 // chunk, each chunk scanned while it is still in the processor's cache.
 #pragma once
 
-#include "Classes.h"
-#include "LeasedMap.h"
-#include "UniqueFd.h"
+#include "ini/StringList.h"
+#include "ini/LeasedMap.h"
+#include "ini/UniqueFd.h"
 
 #include <cstddef>
 #include <functional>

@@ -5,7 +5,7 @@
 
 #include "platform/DesktopEntry.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "WinExec.h"
+#include "platform/WinExec.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // Writing the store back: the layout, replacing the old file safely, errors,
 // and freeing the store.
-#include "IniTestUtil.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 

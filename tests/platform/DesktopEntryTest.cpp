@@ -3,7 +3,7 @@
 
 #include "platform/DesktopEntry.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <gtest/gtest.h>
 

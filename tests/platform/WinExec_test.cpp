@@ -4,9 +4,9 @@
 // the bar that starts a program and dies at once.
 
 #include "platform/WinExec.h"
-#include "../UntidyParent.h"
+#include "tests/UntidyParent.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <QCoreApplication>
 
