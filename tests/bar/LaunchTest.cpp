@@ -1,7 +1,7 @@
 // A click on a bar button starts its slot's program in the program's folder
 // and applies the after-launch options.
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 
 #include <chrono>
 #include <thread>
