@@ -99,24 +99,26 @@ bool TTextSource::Open(const std::string& Name)
     return true;
 }
 
-// A big file not wholly in the page cache is mapped too where a lease can be
-// had, and read in through the mapping by ReadInSpans: its pages then come
-// into the page cache, which a read from the disk fills anyway, instead of
-// into fresh memory of the store's own as well.
-void TTextSource::MapOrAllocate()
+// A big file not wholly in the page cache is used in place too where it is
+// read in spans: its pages then come into the page cache, which a read from
+// the disk fills anyway, and not into fresh memory of the store's own as
+// well.
+void TTextSource::Prepare()
 {
+    const bool big = FSize >= MapMinSize;
+    const bool inSpans = big && WorthSpans(FSize);
     bool resident = false;
-    FMapped = FSize >= MapMinSize
-              && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, WorthSpans(FSize), resident, FLost));
-    if (FMapped && resident) {
-        FLength = FSize;
+    if (big && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, inSpans, resident, FLost))) {
+        if (resident) {
+            FLength = FSize;
+            FWay = inSpans ? TWay::InPlaceInSpans : TWay::InPlace;
+        } else {
+            FWay = TWay::ReadInPlaceInSpans;
+        }
         return;
     }
-    FLength = 0;
-    FReadInPlace = FMapped;
-    FMapped = false;
-    if (!FReadInPlace)
-        FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData, FSize >= MapMinSize && WorthSpans(FSize));
+    FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData, inSpans);
+    FWay = inSpans ? TWay::ReadInSpans : TWay::ReadInChunks;
 }
 
 namespace {
@@ -163,17 +165,15 @@ bool ReadWhole(int Fd, char* At, size_t Length, off_t Offset) noexcept
 
 bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
 {
-    if (FReadInPlace) {
-        FReadInPlace = false;
+    if (FWay == TWay::ReadInPlaceInSpans) {
         if (ReadInPlaceInSpans(Scanner, Last))
             return true;
         // An I/O error, or a system that cannot populate a mapping: the
         // file is read into memory of the store's own, where a read error
         // is told as such.
         FBuffer = NewTextBuffer(FSize, FData, true);
+        FWay = TWay::ReadInSpans;
     }
-    if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
-        return false;
     // The fresh pages of the buffer are faulted in and zeroed by the kernel
     // as the read copies into them, which took most of a single reader's
     // time; read on several threads at once, they are filled side by side.
@@ -211,7 +211,6 @@ bool TTextSource::ReadInPlaceInSpans(TLineScanner& Scanner, TStringList*& Last)
     };
     if (!ReadAndScanInSpans(Scanner, data, FSize, readAt, Last))
         return false;
-    FMapped = true;
     FLength = FSize;
     return true;
 }
