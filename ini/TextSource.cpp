@@ -3,6 +3,7 @@
 #include "ini/AtomicFile.h"
 #include "ini/HugePages.h"
 #include "ini/LeasedMap.h"
+#include "ini/RegularFile.h"
 #include "ini/RunTime.h"
 #include "ini/Spans.h"
 
@@ -55,46 +56,23 @@ Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data, bool InSpans)
     return Classes::TTextBuffer(Data);
 }
 
-// A folder: EInOutError EISDIR; anything else but a regular file (a FIFO, a
-// device, a socket): EInOutError EINVAL.
-void CheckRegular(const struct stat& St)
-{
-    if (S_ISDIR(St.st_mode))
-        RaiseInOutError(EISDIR);
-    if (!S_ISREG(St.st_mode))
-        RaiseInOutError(EINVAL);
-}
-
 } // namespace
 
-// Only a regular file is read: a folder, a FIFO or a device named as the file
-// is refused before it is opened (opening a FIFO waits for a writer, a
-// device may act on being opened, and either may never end), and checked
-// again on the descriptor, opened without waiting, in case the name changed
-// meanwhile. A symbolic link is followed only where it is the user's own
-// (AtomicFile::ReadTarget), so that no other user's link brings a file of
-// the user's into the store, which a later save would write out beside
-// them; the file it leads to is opened without following a link again.
+// Only a regular file is read (ini/RegularFile.h). A symbolic link is
+// followed only where it is the user's own (AtomicFile::ReadTarget), so that
+// no other user's link brings a file of the user's into the store, which a
+// later save would write out beside them; the file it leads to is opened
+// without following a link again.
 bool TTextSource::Open(const std::string& Name)
 {
     const std::string path = AtomicFile::ReadTarget(Name);
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
+    struct stat st {};
+    FFile.Fd = OpenRegularFile(path, O_NOFOLLOW, st);
+    if (FFile.Fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false; // no such file: nothing to add
         RaiseInOutError(errno);
     }
-    CheckRegular(named);
-    FFile.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (FFile.Fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        RaiseInOutError(errno);
-    }
-    struct stat st {};
-    if (::fstat(FFile.Fd, &st) != 0)
-        RaiseInOutError(errno);
-    CheckRegular(st);
     FSize = static_cast<size_t>(st.st_size);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/Forms.h"
 
 #include "ini/AtomicFile.h"
+#include "ini/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -147,22 +148,14 @@ namespace {
 // ReadRegularFile, the file opened with OpenFlags added.
 std::string readRegularFile(const std::string& FileName, std::size_t MaxBytes, int OpenFlags)
 {
-    // Non-blocking, so that opening a FIFO returns at once; the kind is then
-    // read from the open file itself, not from the name.
-    const int fd = FileName.empty() ? -1 : ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | OpenFlags);
+    struct stat st {};
+    const int fd = FileName.empty() ? -1 : OpenRegularFile(FileName, OpenFlags, st);
     if (fd < 0)
         throw EFOpenError(ExpandFileName(FileName));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        RaiseInOutError(errno);
-    if (S_ISDIR(st.st_mode))
-        RaiseInOutError(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        RaiseInOutError(ENODEV);
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > MaxBytes)
         RaiseInOutError(EFBIG);
     std::string text;
