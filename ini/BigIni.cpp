@@ -74,10 +74,10 @@ TBigIniFile::~TBigIniFile()
         try {
             TBigIniFile::FlushFile();
         } catch (const std::exception& e) {
-            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+            std::cerr << "tovra: unsaved changes to \"" << FFileName
                       << "\" could not be written: " << e.what() << std::endl;
         } catch (...) {
-            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+            std::cerr << "tovra: unsaved changes to \"" << FFileName
                       << "\" could not be written" << std::endl;
         }
     }
