@@ -37,7 +37,7 @@ constexpr size_t ReadChunk = 256 * 1024; // scanned while still in the cache
 // into it. One read in spans on several threads (InSpans) is not: its small
 // pages are faulted in side by side, while a fresh huge page can cost many
 // times its usual price where the system's free memory was handed back to a
-// virtual machine's host, and a load then waited for most of them (held
+// virtual machine's host, and a load then waits for most of them (held
 // loads of 128 MiB: 31 to 223 ms on huge pages, 40 to 58 ms without).
 Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data, bool InSpans)
 {
@@ -103,7 +103,7 @@ namespace {
 
 // Descriptors of their own for the reading threads but the first, opened
 // anew on the file, so that the kernel reads ahead for each one's stretch
-// (through one shared descriptor it took them for random reads); where none
+// (through one shared descriptor it takes them for random reads); where none
 // can be had, the shared one.
 class TThreadFiles {
 public:
@@ -153,7 +153,7 @@ bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
         FWay = TWay::ReadInSpans;
     }
     // The fresh pages of the buffer are faulted in and zeroed by the kernel
-    // as the read copies into them, which took most of a single reader's
+    // as the read copies into them, which takes most of a single reader's
     // time; read on several threads at once, they are filled side by side.
     char* const data = FData;
     const TThreadFiles files(FFile.Fd, SpanCount(FSize));

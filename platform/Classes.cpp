@@ -214,8 +214,7 @@ void TStrings::LoadFromFile(const std::string& FileName)
 // followed, so its target is replaced, only where the link and the target
 // are the user's own (AtomicFile::WriteTarget; any other link: its
 // EInOutError, naming the link); an existing file keeps its permissions, and
-// one the user may not write, or that is no regular file, is refused as
-// before.
+// one the user may not write, or that is no regular file, is refused.
 void TStrings::SaveToFile(const std::string& FileName) const
 {
     struct stat old {};
