@@ -40,15 +40,26 @@ extern TBarFrm* BarFrm;
 extern TAboutBox* AboutBox;
 extern TCfgFrm* CfgFrm;
 
-// Makes Initialdir the current directory (empty: unchanged), then starts
-// ExeName, followed by " " and ExeParms when ExeParms is not empty, cut to
-// 255 bytes, split into words as WinExec splits it. A program word with a
-// relative folder is taken from the directory current before the change. A
-// folder that cannot be entered raises EInOutError ("Invalid filename" for a
-// missing one) and nothing starts; a blank command line, an unclosed quote or
-// a program that cannot start raises Exception 'Cannot start "word": reason',
-// the first two before the directory changes. The new directory stays.
+// Starts ExeName, followed by " " and ExeParms when ExeParms is not empty,
+// cut to 255 bytes, split into words as SplitCommandLine splits them, in
+// Initialdir (empty: the current directory), as Launch (host/Launch.h)
+// starts a slot, a desktop entry included. A blank command line or an
+// unclosed quote raises Exception before the directory changes; a program
+// word with a relative folder is taken from the directory current before
+// the change; a folder that cannot be entered raises EInOutError ("Invalid
+// filename" for a missing one) and nothing starts; a program that cannot
+// start raises Exception 'Cannot start "word": reason'. The new directory
+// stays.
 void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initialdir, int CmdShow);
+
+// The section names file the bar and the configuration read: "Items.txt"
+// in the current folder; where the program folder is not the user's to
+// write, the user's own in UserConfigFolder(), first copied there from the
+// program folder's. Error making the user's folder: EInOutError.
+std::string ItemsFile();
+// The section names file a rename writes for Folder: Folder's "Items.txt";
+// for the program folder when the user may not write it, ItemsFile().
+std::string ItemsFileIn(const std::string& Folder);
 
 // Creates IniFile (reading the settings file beside the executable) and
 // fills the launch table from "Config.Prog" and "Config.Caption": captions

@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,6 +51,26 @@ void WriteSettings(TWrite&& Write)
 }
 
 } // namespace
+
+std::string ItemsFile()
+{
+    if (AppFolderWritable())
+        return "Items.txt";
+    const std::string own = UserConfigFolder() + "/Items.txt";
+    // The first use takes the installed names; a copy that fails leaves the
+    // file missing, which its reader reports.
+    std::error_code ec;
+    std::filesystem::copy_file(AppFolder() + "/Items.txt", own, std::filesystem::copy_options::skip_existing, ec);
+    return own;
+}
+
+std::string ItemsFileIn(const std::string& Folder)
+{
+    std::error_code ec;
+    if (!Folder.empty() && !AppFolderWritable() && std::filesystem::equivalent(Folder, AppFolder(), ec))
+        return ItemsFile();
+    return Folder + PathDelim + "Items.txt";
+}
 
 void DoInitIniFile()
 {

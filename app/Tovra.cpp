@@ -7,7 +7,7 @@
 #include "config/Config.h"
 #include "ini/BigIni.h"
 #include "platform/Dialogs.h"
-#include "platform/Instance.h"
+#include "host/Instance.h"
 
 #include <QApplication>
 
@@ -126,7 +126,14 @@ void ShutDownAtExit()
 int Tovra(int argc, char** argv)
 {
     // One bar per settings file: a second start brings the first forward.
-    TInstanceGuard guard(AppIniName());
+    std::string settingsFile;
+    try {
+        settingsFile = AppIniName();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "tovra: no settings file to use: %s\n", E.what());
+        return 1;
+    }
+    TInstanceGuard guard(settingsFile);
     switch (guard.Acquire()) {
     case TInstanceGuard::itFirst:
         break;

@@ -3,13 +3,9 @@
 #include "app/Tools1.h"
 #include "bar/About.h"
 #include "config/Config.h"
-#include "platform/StartupNotify.h"
+#include "host/Launch.h"
 
 #include <algorithm>
-#include <cstdlib>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,66 +21,6 @@ TSpeedButton* MakeToolButton(TControl* Parent, const char* Name, int Left, const
     b->Glyph().LoadFromFile(Glyph);
     b->SetNumGlyphs(NumGlyphs);
     return b;
-}
-
-// The user's home folder: HOME, else the account's; "" when neither names one.
-std::string homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
-
-// Starts the application the desktop entry Words[0] describes: the other
-// words and Files fill its file field codes. It starts in the entry's Path,
-// else in the user's home folder as a desktop's launchers start it (never in
-// the folder the entry lies in); a home folder that cannot be entered leaves
-// the current directory, and the program still starts.
-void startDesktopEntry(const std::vector<std::string>& Words, const std::vector<std::string>& Files)
-{
-    const std::string entry = ExpandFileName(Words.front());
-    std::vector<std::string> files;
-    for (size_t i = 1; i < Words.size(); ++i)
-        files.push_back(ExpandFileName(Words[i]));
-    for (const std::string& f : Files)
-        files.push_back(ExpandFileName(f));
-    const TDesktopCommand command = DesktopEntryCommand(entry, files);
-    if (command.Path.empty()) {
-        if (const std::string home = homeFolder(); !home.empty()) {
-            try {
-                ChDir(home);
-            } catch (const EInOutError&) {
-                // The current directory stays.
-            }
-        }
-    } else {
-        // A Path that cannot be entered is a fault of the entry.
-        try {
-            ChDir(command.Path);
-        } catch (const EInOutError& E) {
-            throw Exception(entry + ": its Path \"" + command.Path + "\" cannot be entered (" + E.what() + ")");
-        }
-    }
-    for (const std::vector<std::string>& argv : command.Instances) {
-        // The program gets the launch's id; the desktop shows the launch
-        // until the program's window appears.
-        const std::string id =
-            command.StartupNotify ? StartupNoticeBegin(command.Name, command.Icon, argv.front()) : std::string();
-        if (!id.empty())
-            setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
-        const TStartResult started = StartDetached(argv, "");
-        if (!id.empty())
-            unsetenv("DESKTOP_STARTUP_ID");
-        if (!started) {
-            StartupNoticeRemove(id);
-            throw Exception(entry + ": " + started.Message);
-        }
-    }
 }
 
 } // namespace
@@ -229,7 +165,7 @@ void TBarFrm::FormCreate(TObject*)
     BarFrm->SetHeight(SmallHeight);
     TheButtons = {nullptr, Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10};
     try {
-        ComboBox1->Items().LoadFromFile("Items.txt");
+        ComboBox1->Items().LoadFromFile(ItemsFile());
     } catch (const std::exception& e) {
         // Without the file the bar still needs its sections: report the
         // error and go on with the built-in names.
@@ -450,31 +386,10 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
         return;
     // The start directory is the folder of the program word alone, so the
     // arguments (a document path, say) never become part of it; a program
-    // without a folder starts in the current directory.
-    std::string dir;
+    // without a folder starts in the current directory. A start that fails
+    // raises, so the bar keeps its size and state.
     const TCommandWords words = SplitCommandLine(cmd);
-    if (!words.Words.empty()) {
-        const std::string& program = words.Words.front();
-        const size_t slash = program.rfind(PathDelim);
-        if (slash != std::string::npos)
-            dir = program.substr(0, slash + 1);
-    }
-    // A start that fails raises, so the bar keeps its size and state.
-    if (words.Balanced && !words.Words.empty() && IsDesktopEntry(words.Words.front()))
-        startDesktopEntry(words.Words, Files);
-    else if (Files.empty() || !words.Balanced)
-        ExecuteFile(cmd, "", dir, SW_SHOW);
-    else {
-        // "Open these with that": each dropped file is a word of its own,
-        // beyond the 255 bytes of a stored command line.
-        std::vector<std::string> argv = words.Words;
-        argv.front() = ResolveProgramWord(argv.front());
-        argv.insert(argv.end(), Files.begin(), Files.end());
-        if (!dir.empty())
-            ChDir(dir);
-        if (const TStartResult started = StartDetached(argv, ""); !started)
-            throw Exception(started.Message);
-    }
+    Launch(words, Files, ProgramFolder(words));
     if (CfgFrm->CheckSmall->Checked()) {
         SetHeight(LaunchSmallHeight);
         LoadToggleGlyph("/Show.bmp");

@@ -536,12 +536,13 @@ void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
         items.Insert(k, std::to_string(k + 1) + ") " + Edit1->Text());
         ComboBox1->SetItemIndex(k);
     }
-    // The whole list replaces the names file in the program folder; an
-    // empty folder (not set up yet) is the folder the program runs from, as
-    // for the toggle pictures. A file that cannot be written ends the
-    // handler here: the list keeps the new name and the field its text.
+    // The whole list replaces the names file in the program folder (the
+    // user's own, for a program folder they may not write); an empty folder
+    // (not set up yet) is the folder the program runs from, as for the
+    // toggle pictures. A file that cannot be written ends the handler here:
+    // the list keeps the new name and the field its text.
     const std::string folder = EditDir->Text().empty() ? programFolder() : EditDir->Text();
-    ComboBox1->Items().SaveToFile(folder + PathDelim + "Items.txt");
+    ComboBox1->Items().SaveToFile(ItemsFileIn(folder));
     Edit1->SetText("");
 }
 

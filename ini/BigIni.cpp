@@ -23,6 +23,9 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using IniLine::Cut255;
@@ -518,19 +521,84 @@ void TBigIniFile::FlushFile()
 // ---------------------------------------------------------------------------
 // TAppIniFile
 
-std::string AppIniName()
+namespace {
+
+// The running executable's full path.
+std::string ExePath()
 {
     std::string exe(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
     if (n < 0)
         RaiseInOutError(errno);
     exe.resize(static_cast<size_t>(n));
+    return exe;
+}
+
+// Makes Folder (mode 0700) unless it is there; it must then be a folder of
+// the user's own, not a link.
+void MakePrivateFolder(const std::string& Folder)
+{
+    if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST)
+        RaiseInOutError(errno);
+    struct stat st {};
+    if (::lstat(Folder.c_str(), &st) != 0)
+        RaiseInOutError(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        RaiseInOutError(EACCES);
+}
+
+} // namespace
+
+std::string AppFolder()
+{
+    const std::string exe = ExePath();
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+bool AppFolderWritable()
+{
+    return ::access(AppFolder().c_str(), W_OK | X_OK) == 0;
+}
+
+std::string UserConfigFolder()
+{
+    // A relative $XDG_CONFIG_HOME is no folder of the user's: it is ignored.
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* pw = ::getpwuid(::geteuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || home[0] != '/')
+            RaiseInOutError(ENOENT);
+        base = std::string(home) + "/.config";
+    }
+    // The base folder (~/.config) is made private when missing, as the
+    // folders under it hold settings.
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+        RaiseInOutError(errno);
+    const std::string folder = base + "/tovra";
+    MakePrivateFolder(folder);
+    return folder;
+}
+
+std::string AppIniName()
+{
+    std::string exe = ExePath();
     const size_t slash = exe.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = exe.rfind('.');
     // A dot that starts the name marks a hidden file, not an extension.
     if (dot != std::string::npos && dot > nameStart)
         exe.resize(dot);
+    // A program folder the user may not write (a system-wide install) holds
+    // no settings of theirs: they are the user's own, in the config folder.
+    if (!AppFolderWritable())
+        return UserConfigFolder() + "/" + exe.substr(nameStart) + ".ini";
     return exe + ".ini";
 }
 

@@ -230,5 +230,15 @@ public:
 };
 
 // The file TAppIniFile binds: the executable's path with ".ini" as above.
-// Error reading the executable's path: EInOutError.
+// Where the program folder is not the user's to write (a system-wide
+// install), the same name in UserConfigFolder(). Error reading the
+// executable's path or making that folder: EInOutError.
 std::string AppIniName();
+// The folder of the running executable, without a trailing "/".
+std::string AppFolder();
+// True when the user may make and replace files in AppFolder().
+bool AppFolderWritable();
+// The user's own folder for the settings: $XDG_CONFIG_HOME/tovra (an
+// absolute $XDG_CONFIG_HOME; else ~/.config/tovra), made mode 0700 when
+// missing. One that is a link or someone else's: EInOutError.
+std::string UserConfigFolder();

@@ -1,10 +1,10 @@
 #include "platform/Dialogs.h"
 
+#include "host/ShellOpen.h"
 #include "platform/Forms.h"
 #include "platform/QtText.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -189,7 +189,7 @@ public:
 
     bool ShellOpen(const std::string& Target) override
     {
-        return QDesktopServices::openUrl(QUrl::fromUserInput(QStr(Target)));
+        return ::ShellOpen(Target);
     }
 };
 

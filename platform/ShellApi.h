@@ -1,6 +1,6 @@
 #pragma once
 // The shell's "open": hands a target to the desktop's default handler
-// (browser, mail program, viewer) through the dialog host.
+// (browser, mail program, viewer; host/ShellOpen.h) through the dialog host.
 
 #include <string>
 

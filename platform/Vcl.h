@@ -1,11 +1,13 @@
 #pragma once
-// Every header of the layer, for the windows.
+// Every header of the layer, and the host services the windows call, for the
+// windows.
 
+#include "host/DesktopEntry.h"
+#include "host/Launch.h"
 #include "platform/Button3D.h"
 #include "platform/Buttons.h"
 #include "platform/Classes.h"
 #include "platform/Controls.h"
-#include "platform/DesktopEntry.h"
 #include "platform/Dialogs.h"
 #include "platform/DragDrop.h"
 #include "platform/ExtCtrls.h"
@@ -17,4 +19,3 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TabNotBk.h"
-#include "platform/WinExec.h"

@@ -102,7 +102,7 @@ TEST_P(BarKeys, DigitLaunchesItsButtonOfTheShownSection)
     show(2);
     // The keys reach the bar first, whichever control has the focus.
     BarFrm->ComboBox1->SetFocus();
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     key(c.key, c.mods);
     if (c.slot == 0) {
         EXPECT_TRUE(exec.Calls.empty());
@@ -143,7 +143,7 @@ TEST_F(BarInput, EnterAndSpaceLaunchTheFocusedButtonOnly)
     Programs[4] = "four";
     Programs[5] = "five";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     BarFrm->Button4->SetFocus();
     key(Qt::Key_Space);
     key(Qt::Key_Return);
@@ -223,7 +223,7 @@ TEST_F(BarInput, FilesDroppedOnAFilledSlotOpenWithItsProgram)
     CfgFrm->CheckSmall->SetChecked(true);
     QMimeData data;
     data.setUrls({fileUrl(FDir / "a b.png"), fileUrl(FDir / "it's.png"), fileUrl(FDir / "c.png")});
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     EXPECT_TRUE(dragOnto(BarFrm->Button2, data));
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(exec.Calls[0].Dir, (FDir / "tools").string());
@@ -266,7 +266,7 @@ TEST_F(BarInput, FileNameWithALineEndIsRefusedOnAnEmptySlotAndOpenedWholeByAFill
         EXPECT_FALSE(fs::exists(settingsFile()));
 
         show(0);
-        TWinExecRecorder exec;
+        TStartRecorder exec;
         EXPECT_TRUE(dragOnto(BarFrm->Button2, data));
         ASSERT_EQ(exec.Calls.size(), 1u);
         EXPECT_EQ(exec.Calls[0].Words, (std::vector<std::string>{"/usr/bin/viewer", file.string()}));
@@ -315,7 +315,7 @@ TEST_P(BarRefusedDrop, IsRefusedShowsNoHighlightAndChangesNothing)
     if (!c.text.empty())
         data.setText(QString::fromStdString(c.text));
     TButton3D* target = c.onEmptySlot ? BarFrm->Button2 : BarFrm->Button1;
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     EXPECT_FALSE(dragOnto(target, data, false));
     EXPECT_FALSE(target->DropHighlight());
     EXPECT_FALSE(dragOnto(target, data));
@@ -404,7 +404,7 @@ TEST_F(BarInput, PressAndSmallMoveIsStillAClick)
     openBar();
     Programs[1] = "one";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     QWidget* w = BarFrm->Button1->Widget();
     const QPoint at = w->rect().center();
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);

@@ -3,6 +3,7 @@
 // what ran, where and with which arguments.
 
 #include "tests/bar/BarTestEnv.h"
+#include "tests/ProcessTestUtil.h"
 #include "tests/UntidyParent.h"
 
 #include <QMimeData>
@@ -22,34 +23,6 @@ extern std::string barTestsExe; // this binary, started as a probe
 
 namespace {
 
-bool waitForFile(const fs::path& p)
-{
-    for (int i = 0; i < 800 && !fs::exists(p); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return fs::exists(p);
-}
-
-// Processes whose parent is this process, zombies included.
-int childrenOfThisProcess()
-{
-    int n = 0;
-    const std::string me = std::to_string(getpid());
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = readFile(e.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        n += ppid == me;
-    }
-    return n;
-}
-
 class DesktopLaunch : public BarTest {
 protected:
     void SetUp() override
@@ -57,11 +30,7 @@ protected:
         BarTest::SetUp();
         bin = FDir / "bin";
         fs::create_directories(bin);
-        // Records its directory and arguments, one per line in brackets, and
-        // moves the record into place when it is complete.
-        script(bin / "rec.sh", "out=\"$1\"; shift\n"
-                               "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
-                               "mv \"$out.tmp\" \"$out\"\n");
+        writeScript(bin / "rec.sh", RecorderScript);
         const char* path = std::getenv("PATH");
         oldPath = path ? path : "";
         setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
@@ -81,25 +50,13 @@ protected:
             unsetenv("HOME");
         BarTest::TearDown();
     }
-    static void script(const fs::path& p, const std::string& body)
-    {
-        writeFile(p, "#!/bin/sh\n" + body);
-        fs::permissions(p, fs::perms(0755));
-    }
+    static void script(const fs::path& p, const std::string& body) { writeScript(p, "#!/bin/sh\n" + body); }
     fs::path entry(const std::string& name, const std::string& keys)
     {
         fs::create_directories(FDir / "apps");
         const fs::path p = FDir / "apps" / name;
         writeFile(p, "[Desktop Entry]\nType=Application\nName=Recorder\n" + keys);
         return p;
-    }
-    std::vector<std::string> record(const fs::path& p)
-    {
-        std::vector<std::string> out;
-        std::istringstream in(readFile(p));
-        for (std::string l; std::getline(in, l);)
-            out.push_back(l);
-        return out;
     }
     void show(int slot, const std::string& cmd)
     {
@@ -124,7 +81,7 @@ TEST_F(DesktopLaunch, ClickStartsTheEntrysExecInTheHomeFolder)
     show(3, e.string());
     click(BarFrm->Button3);
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(), "[--name]", "[Recorder]", "[--entry]",
+    EXPECT_EQ(fileLines(out), (std::vector<std::string>{home.string(), "[--name]", "[Recorder]", "[--entry]",
                                                      "[" + e.string() + "]", "[a b]"}));
     EXPECT_TRUE(FRec.Errors.empty());
     EXPECT_EQ(BarFrm->Height(), 80);
@@ -147,7 +104,7 @@ TEST_F(DesktopLaunch, PathIsTheStartDirectoryAndTheSlotsWordsFillTheFileCodes)
         ASSERT_TRUE(waitForFile(out)) << doc;
         // The slot's words were files of the bar's folder, named before the
         // change to the entry's Path.
-        EXPECT_EQ(record(out), (std::vector<std::string>{(FDir / "work").string(), "[" + (FDir / doc).string() + "]"}));
+        EXPECT_EQ(fileLines(out), (std::vector<std::string>{(FDir / "work").string(), "[" + (FDir / doc).string() + "]"}));
     }
     EXPECT_EQ(fs::current_path(), FDir / "work");
 }
@@ -186,7 +143,7 @@ TEST_P(DesktopStartFolder, EntryStartsInItsPathElseInTheHomeFolder)
     const std::string expected = !c.Expected ? std::string(::getpwuid(::getuid())->pw_dir)
                                  : *c.Expected ? (FDir / c.Expected).string()
                                                : FDir.string();
-    EXPECT_EQ(record(out), std::vector<std::string>{expected});
+    EXPECT_EQ(fileLines(out), std::vector<std::string>{expected});
     EXPECT_TRUE(FRec.Errors.empty());
 }
 
@@ -215,7 +172,7 @@ TEST_F(DesktopLaunch, TerminalEntryRunsInTheTerminalEmulatorOnPath)
     ASSERT_TRUE(waitForFile(termOut));
     EXPECT_EQ(readFile(termOut), "-e\nrec.sh\n" + out.string() + "\nin-terminal\n");
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(), "[in-terminal]"}));
+    EXPECT_EQ(fileLines(out), (std::vector<std::string>{home.string(), "[in-terminal]"}));
 }
 
 TEST_F(DesktopLaunch, DroppedFilesFillTheFileListCode)
@@ -235,7 +192,7 @@ TEST_F(DesktopLaunch, DroppedFilesFillTheFileListCode)
     QDropEvent drop(QPointF(w->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     ASSERT_TRUE(waitForFile(out));
-    EXPECT_EQ(record(out), (std::vector<std::string>{home.string(),
+    EXPECT_EQ(fileLines(out), (std::vector<std::string>{home.string(),
                                                      "[file://" + FDir.string() + "/a%20b.txt]",
                                                      "[file://" + FDir.string() + "/c.txt]", "[--]",
                                                      "[" + (FDir / "a b.txt").string() + "]",
@@ -280,13 +237,13 @@ TEST_F(DesktopLaunch, ProgramOfAnEntryIsDetachedWithOnlyStandardDescriptorsAndPl
 
     untidy.Restore();
     ASSERT_TRUE(waitForFile(out));
-    const std::vector<std::string> got = record(out);
-    ASSERT_EQ(got.size(), 5u);
+    const std::vector<std::string> got = fileLines(out);
+    ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], "fds 0 1 2");
-    EXPECT_NE(got[2], "sid " + std::to_string(getsid(0)));
-    EXPECT_EQ(got[3], "SigBlk:\t0000000000000000");
-    EXPECT_EQ(got[4], "SigIgn:\t0000000000000000");
+    EXPECT_NE(got[3], "sid " + std::to_string(getsid(0)));
+    EXPECT_EQ(got[4], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[5], "SigIgn:\t0000000000000000");
     EXPECT_TRUE(FRec.Errors.empty());
     // Once it has ended, the bar's event loop reaps it: no zombie stays.
-    EXPECT_TRUE(QTest::qWaitFor([] { return childrenOfThisProcess() == 0; }, 10000));
+    EXPECT_TRUE(noChildrenLeft());
 }

@@ -2,9 +2,7 @@
 // and applies the after-launch options.
 
 #include "tests/bar/BarTestEnv.h"
-
-#include <chrono>
-#include <thread>
+#include "tests/ProcessTestUtil.h"
 
 namespace {
 
@@ -44,7 +42,7 @@ TEST_P(AfterLaunch, OptionsAreReadAtTheMomentOfTheLaunch)
     CfgFrm->CheckSmall->SetChecked(c.small);
     CfgFrm->CheckMin->SetChecked(c.minimise);
 
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button3);
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(exec.Calls[0].Words, std::vector<std::string>{Programs[3]});
@@ -65,7 +63,7 @@ TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
     Programs[1] = "first";
     Programs[57] = "fifty-seven";
     Programs[100] = "hundred";
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     BarFrm->ComboBox1Change(nullptr);
     click(BarFrm->Button1);
     BarFrm->ComboBox1->SetItemIndex(5);
@@ -83,7 +81,7 @@ TEST_F(BarTest, SlotIsSectionTimesTenPlusTag)
 TEST_F(BarTest, EmptySlotStartsNothingAndChangesNothing)
 {
     openWindows();
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     BarFrm->DoFileExecute(4);
     EXPECT_TRUE(exec.Calls.empty());
     EXPECT_EQ(BarFrm->Height(), 78);
@@ -97,7 +95,7 @@ TEST_F(BarTest, StartDirectoryIsTheFolderOfTheProgramWordOnly)
     const fs::path docs = FDir / "docs";
     fs::create_directories(tools);
     fs::create_directories(docs);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
 
     // Arguments with folders of their own do not count.
     Programs[1] = "'" + tools.string() + "/edit' " + docs.string() + "/a.txt";
@@ -125,7 +123,7 @@ TEST_F(BarTest, MissingStartFolderIsReportedAndNothingStarts)
     CfgFrm->CheckMin->SetChecked(true);
     Programs[5] = (FDir / "gone" / "prog").string() + " arg";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button5);
     EXPECT_TRUE(exec.Calls.empty());
     EXPECT_EQ(FRec.Errors, std::vector<std::string>{"Invalid filename"});
@@ -141,19 +139,16 @@ TEST_F(BarTest, ClickStartsTheSlotsScriptInItsFolderWithItsArguments)
     const fs::path bin = FDir / "bin dir";
     fs::create_directories(bin);
     const fs::path out = FDir / "ran.txt";
-    writeFile(bin / "record.sh", "#!/bin/sh\npwd > '" + out.string() + ".tmp'\nprintf '%s\\n' \"$@\" >> '" +
-                                     out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
-                                     "'\n");
-    fs::permissions(bin / "record.sh", fs::perms::owner_all);
+    writeScript(bin / "record.sh", "#!/bin/sh\npwd > '" + out.string() + ".tmp'\nprintf '%s\\n' \"$@\" >> '" +
+                                       out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
+                                       "'\n");
     Programs[12] = "\"" + (bin / "record.sh").string() + "\" 'two words' " + (FDir / "doc.txt").string();
     BarFrm->ComboBox1->SetItemIndex(1);
     BarFrm->ComboBox1Change(nullptr);
     ASSERT_TRUE(BarFrm->Button2->Enabled());
 
     click(BarFrm->Button2);
-    for (int i = 0; i < 200 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(out));
+    ASSERT_TRUE(waitForFile(out));
     EXPECT_EQ(readFile(out), bin.string() + "\ntwo words\n" + (FDir / "doc.txt").string() + "\n");
     EXPECT_EQ(fs::current_path(), bin);
     EXPECT_TRUE(FRec.Errors.empty());
@@ -164,14 +159,8 @@ TEST_F(BarTest, RelativeProgramFolderIsTakenFromTheDirectoryCurrentBeforeTheLaun
     openWindows();
     for (const char* d : {"sub", "other"}) {
         fs::create_directories(FDir / d);
-        writeFile(FDir / d / "rec.sh", "#!/bin/sh\n{ pwd; echo \"$2\"; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
-        fs::permissions(FDir / d / "rec.sh", fs::perms::owner_all);
+        writeScript(FDir / d / "rec.sh", "#!/bin/sh\n{ pwd; echo \"$2\"; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
     }
-    const auto waitFor = [](const fs::path& p) {
-        for (int i = 0; i < 200 && !fs::exists(p); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return fs::exists(p);
-    };
     // From the program folder into sub/, then from sub/ into ../other/.
     Programs[1] = "sub/rec.sh " + (FDir / "first").string() + " r";
     Programs[2] = "../other/rec.sh " + (FDir / "second").string() + " s";
@@ -180,8 +169,8 @@ TEST_F(BarTest, RelativeProgramFolderIsTakenFromTheDirectoryCurrentBeforeTheLaun
     BarFrm->DoFileExecute(2);
     EXPECT_EQ(fs::current_path(), FDir / "other");
     EXPECT_TRUE(FRec.Errors.empty()) << FRec.Errors.front();
-    ASSERT_TRUE(waitFor(FDir / "first"));
-    ASSERT_TRUE(waitFor(FDir / "second"));
+    ASSERT_TRUE(waitForFile(FDir / "first"));
+    ASSERT_TRUE(waitForFile(FDir / "second"));
     EXPECT_EQ(readFile(FDir / "first"), (FDir / "sub").string() + "\nr\n");
     EXPECT_EQ(readFile(FDir / "second"), (FDir / "other").string() + "\ns\n");
 }
@@ -246,3 +235,33 @@ TEST_P(FailedStart, IsReportedAndTheOptionsAreNotApplied)
 
 INSTANTIATE_TEST_SUITE_P(Launch, FailedStart, ::testing::ValuesIn(kFailedStarts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BarTest, BlankCommandLineWithDroppedFilesIsReportedAndStartsNothing)
+{
+    openWindows();
+    Programs[1] = " \t ";
+    TStartRecorder exec;
+    try {
+        BarFrm->DoFileExecute(1, {(FDir / "doc.txt").string()});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), R"(Cannot start "": the command line is blank)");
+    }
+    EXPECT_TRUE(exec.Calls.empty());
+    EXPECT_EQ(BarFrm->Height(), 78);
+}
+
+TEST_F(BarTest, ExecuteFileCutsTheCommandLineAndStartsInTheGivenFolder)
+{
+    openWindows();
+    fs::create_directories(FDir / "work");
+    TStartRecorder exec;
+    ExecuteFile("prog", std::string(300, 'a'), (FDir / "work").string(), SW_SHOW);
+    ExecuteFile("'my prog' 'x y'", "", "", SW_SHOW);
+    ASSERT_EQ(exec.Calls.size(), 2u);
+    // "prog " and 250 letters: 255 bytes.
+    EXPECT_EQ(exec.Calls[0].Words, (std::vector<std::string>{"prog", std::string(250, 'a')}));
+    EXPECT_EQ(exec.Calls[0].Dir, (FDir / "work").string());
+    EXPECT_EQ(exec.Calls[1].Words, (std::vector<std::string>{"my prog", "x y"}));
+    EXPECT_EQ(exec.Calls[1].Dir, (FDir / "work").string());
+}

@@ -3,7 +3,7 @@
 // at a scale factor of 2) and a 1920 x 1080 one to its right.
 
 #include "tests/bar/BarTestEnv.h"
-#include "platform/WinExec.h"
+#include "host/Process.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>
@@ -101,7 +101,7 @@ TEST_F(ScreensTest, ToggleTopsAndGrowingAfterALaunchStayOnTheScreen)
     // A launch makes it full again, down there: it grows upwards.
     Programs[1] = "/bin/true";
     BarFrm->ComboBox1Change(nullptr);
-    TWinExecRecorder exec;
+    TStartRecorder exec;
     click(BarFrm->Button1);
     ASSERT_EQ(exec.Calls.size(), 1u);
     EXPECT_EQ(BarFrm->Height(), 270);

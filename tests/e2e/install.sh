@@ -4,8 +4,8 @@
 # It maps with no error box, its help shows the installed help file, and
 # its settings are saved beside the installed program. Then the program
 # folder is made read-only, as a system-wide install is for a user: the bar
-# still runs, and a save fails with an error box that names the settings
-# file, the same message on standard error.
+# still runs, and saves the user's settings in ~/.config/tovra/, where the
+# installed section names are copied, leaving the program folder as it was.
 #   install.sh PREFIX   (a prefix that cmake --install has just filled)
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -90,7 +90,7 @@ tr -d '\r' <"$folder/tovra.ini" | grep -qx 'OnTop=[01]' || fail "no settings sav
 tr -d '\r' <"$folder/tovra.ini" | grep -qxF "EditDir=$folder" || fail "the saved settings lost EditDir"
 [ ! -e "$elsewhere/tovra.ini" ] && [ -z "$(ls "$elsewhere")" ] || fail "files written in the start folder"
 
-step "a read-only program folder: the bar runs, a save names the file it cannot write"
+step "a read-only program folder: the bar runs, its settings are the user's own"
 before=$(cat "$folder/tovra.ini")
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -99,24 +99,24 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$E2E_WORK/elsewhere")
     chmod 777 "$elsewhere"
     touch "$E2E_WORK/tovra.log" && chmod 666 "$E2E_WORK/tovra.log"
+else
+    as_user=(env HOME="$E2E_WORK/elsewhere")
 fi
+own="$elsewhere/.config/tovra"
 chmod a-w "$folder"
 trap 'rc=$?; set +e; chmod u+w "$folder"; (exit $rc); e2e_cleanup' EXIT
-launch_entry "${as_user[@]}"
-sleep 1
+launch_entry "${as_user[@]}" env -u XDG_CONFIG_HOME
 [ -z "$(error_boxes)" ] || fail "an error box at start in a read-only folder: $(cat "$E2E_WORK/tovra.log")"
-click "$BAR" 36 15
+cmp -s "$own/Items.txt" "$folder/Items.txt" || fail "the section names were not copied into $own"
+[ "$(stat -c %a "$own")" = 700 ] || fail "$own has mode $(stat -c %a "$own")"
+# No settings of the user's yet: the first start brings up the
+# configuration window by itself, on its "Main" page.
 wait_until 10 cfg_visible || fail "no configuration window"
-# A change to save: the caption of the first slot (page "Section 1").
-click "$CFG" 50 112
-xdotool type --delay 5 "Editor"
 click "$CFG" 279 444 # Save
-wait_until 10 box_open || fail "no error box for the failed save"
-message="tovra: Cannot save the settings file $folder/tovra.ini: I/O error 13 (Permission denied)"
-wait_until 5 grep -qxF "$message" "$E2E_WORK/tovra.log" || fail "standard error lacks: $message: $(cat "$E2E_WORK/tovra.log")"
-screenshot "$E2E_WORK/readonly-save.png"
-answer_box
-[ "$(cat "$folder/tovra.ini")" = "$before" ] || fail "the settings file changed"
+saved() { tr -d '\r' <"$own/tovra.ini" 2>/dev/null | grep -qx "OnTop=[01]"; }
+wait_until 10 saved || fail "the settings were not saved in $own: $(cat "$E2E_WORK/tovra.log")"
+[ -z "$(error_boxes)" ] || fail "an error box for the save: $(cat "$E2E_WORK/tovra.log")"
+[ "$(cat "$folder/tovra.ini")" = "$before" ] || fail "the program folder's settings file changed"
 [ -z "$(find "$folder" -name '.*tmp')" ] || fail "a temporary file was left"
 kill -9 "$TOVRA_PID"
 echo "PASS"

@@ -21,6 +21,9 @@ mkdir -p "$shots"
 
 start_x
 copy_program "$1"
+# The user's runtime folder, where the lock and the socket go.
+mkdir -m 700 "$E2E_WORK/run"
+export XDG_RUNTIME_DIR="$E2E_WORK/run"
 
 # Settings with the folder set (no first-run prompt), slot 1 in a folder
 # that does not exist (its click shows an error box), and a section that
@@ -129,7 +132,6 @@ A_BAR=$BAR
 # Another program folder runs beside it; its bar, started last, is active
 # and lies over the first.
 cp -a "$APP" "$E2E_WORK/Other"
-rm -f "$E2E_WORK/Other/tovra.ini.lock"
 (cd "$E2E_WORK/Other" && exec ./tovra) >"$E2E_WORK/other.log" 2>&1 &
 B_PID=$!
 E2E_PIDS+=("$B_PID")
@@ -162,7 +164,8 @@ wait_exit 20 || fail "the other folder's bar still runs after SIGTERM"
 [ "$TOVRA_RC" -eq 0 ] || fail "SIGTERM ended the other folder's bar with code $TOVRA_RC"
 kill -9 "$A_PID"
 wait "$A_PID" 2>/dev/null || true
-[ -f "$APP/tovra.ini.lock" ] || fail "no lock file"
+ls "$E2E_WORK/run"/tovra-*.lock >/dev/null 2>&1 || fail "no lock file in the runtime folder"
+[ ! -e "$APP/tovra.ini.lock" ] || fail "a lock file in the program folder"
 start_bar
 kill -TERM "$TOVRA_PID"
 ends_saved "SIGTERM after a kill"

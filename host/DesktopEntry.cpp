@@ -3,7 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "platform/DesktopEntry.h"
+#include "host/DesktopEntry.h"
 
 #include "ini/RunTime.h"
 

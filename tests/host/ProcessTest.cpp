@@ -1,9 +1,10 @@
-// Program start and change of directory against real programs: small scripts
+// Program start, launch and change of directory against real programs: small scripts
 // written into a temporary folder, and this test binary itself started as a
 // probe that reports what a started program inherits, or as a stand-in for
 // the bar that starts a program and dies at once.
 
-#include "platform/WinExec.h"
+#include "host/Launch.h"
+#include "tests/ProcessTestUtil.h"
 #include "tests/UntidyParent.h"
 
 #include "ini/RunTime.h"
@@ -17,13 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -77,101 +75,29 @@ TEST_P(SplitCommandLineTest, SplitsAsAShellWithoutExpansion)
     EXPECT_EQ(got.Balanced, c.balanced);
 }
 
-INSTANTIATE_TEST_SUITE_P(WinExec, SplitCommandLineTest, ::testing::ValuesIn(kSplitCases),
+INSTANTIATE_TEST_SUITE_P(Process, SplitCommandLineTest, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Real launches
 
-std::string readFile(const fs::path& p)
+// Starts CmdLine as a slot with no folder starts: split once, in the current
+// directory. Result: "" when it started, else the error's message.
+std::string launch(const std::string& CmdLine)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
-// Waits for a file that a started program writes (it renames it into place
-// when complete). Programs are detached, so a wait is the only way to meet
-// them; the bound only keeps a broken start from hanging the test.
-bool waitForFile(const fs::path& p, std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(p))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+        Launch(SplitCommandLine(CmdLine), {}, "");
+        return "";
+    } catch (const Exception& E) {
+        return E.what();
     }
-    return false;
 }
 
-std::set<std::string> openDescriptors(const char* procFdDir)
-{
-    std::set<std::string> out;
-    DIR* d = opendir(procFdDir);
-    if (!d)
-        return out;
-    const std::string own = std::to_string(dirfd(d));
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != ".." && n != own)
-            out.insert(n);
-    }
-    closedir(d);
-    return out;
-}
-
-// Processes whose parent is this process, zombies included.
-std::vector<std::string> childrenOfThisProcess()
-{
-    std::vector<std::string> out;
-    const std::string me = std::to_string(getpid());
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat = readFile(e.path() / "stat");
-        auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == me)
-            out.push_back(name + " " + state);
-    }
-    return out;
-}
-
-// Started programs are this process's children until they end; the event
-// loop reaps each as it ends. Runs the loop until none is left, zombies
-// included.
-bool noChildrenLeft(std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!childrenOfThisProcess().empty()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-class WinExecTest : public ::testing::Test {
+class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tovra-winexec-XXXXXX";
+        char tmpl[] = "/tmp/tovra-process-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = fs::canonical(tmpl);
         oldCwd = fs::current_path();
@@ -180,11 +106,7 @@ protected:
         fs::create_directories(root / "other");
         // Records its directory and arguments, one per line in brackets, and
         // renames the record into place only when it is complete.
-        writeScript(root / "bin" / "rec.sh",
-                    "#!/bin/sh\n"
-                    "out=\"$1\"; shift\n"
-                    "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
-                    "mv \"$out.tmp\" \"$out\"\n");
+        writeScript(root / "bin" / "rec.sh", RecorderScript);
     }
 
     void TearDown() override
@@ -193,12 +115,6 @@ protected:
         fs::current_path(oldCwd);
         std::error_code ec;
         fs::remove_all(root, ec);
-    }
-
-    static void writeScript(const fs::path& p, const std::string& text, fs::perms mode = fs::perms(0755))
-    {
-        std::ofstream(p, std::ios::binary) << text;
-        fs::permissions(p, mode);
     }
 
     // Shell-quoted path, for building command lines in the tests.
@@ -216,7 +132,7 @@ struct ArgsCase {
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
-class WinExecArgsTest : public WinExecTest, public ::testing::WithParamInterface<ArgsCase> {};
+class LaunchArgsTest : public ProcessTest, public ::testing::WithParamInterface<ArgsCase> {};
 
 const ArgsCase kArgsCases[] = {
     {"NoArguments", "", {}},
@@ -228,72 +144,71 @@ const ArgsCase kArgsCases[] = {
     {"EmptyArguments", R"('' "" x)", {"", "", "x"}},
 };
 
-TEST_P(WinExecArgsTest, StartsProgramInCurrentDirectoryWithTheWords)
+TEST_P(LaunchArgsTest, StartsProgramInCurrentDirectoryWithTheWords)
 {
     const ArgsCase& c = GetParam();
     fs::current_path(root / "work dir");
     const fs::path rec = root / "record";
-    const int rc = WinExec(q(root / "bin" / "rec.sh") + " " + q(rec) + " " + c.args, 5);
-    EXPECT_GE(rc, 32);
+    EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(rec) + " " + c.args), "");
     ASSERT_TRUE(waitForFile(rec));
     std::vector<std::string> expected{(root / "work dir").string()};
     for (const std::string& a : c.expected)
         expected.push_back("[" + a + "]");
-    EXPECT_EQ(lines(readFile(rec)), expected);
+    EXPECT_EQ(fileLines(rec), expected);
     // Nothing went through a shell: no redirection made a file.
     EXPECT_FALSE(fs::exists(root / "work dir" / "y"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WinExec, WinExecArgsTest, ::testing::ValuesIn(kArgsCases),
+INSTANTIATE_TEST_SUITE_P(Process, LaunchArgsTest, ::testing::ValuesIn(kArgsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WinExecTest, TwoLaunchesInARowRunInTheirOwnDirectories)
+TEST_F(ProcessTest, TwoLaunchesInARowRunInTheirOwnDirectories)
 {
     fs::current_path(root / "work dir");
-    EXPECT_GE(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "first") + " one", 5), 32);
+    EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(root / "first") + " one"), "");
     fs::current_path(root / "other");
-    EXPECT_GE(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "second") + " two", 5), 32);
+    EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(root / "second") + " two"), "");
     ASSERT_TRUE(waitForFile(root / "first"));
     ASSERT_TRUE(waitForFile(root / "second"));
-    EXPECT_EQ(lines(readFile(root / "first")),
+    EXPECT_EQ(fileLines(root / "first"),
               (std::vector<std::string>{(root / "work dir").string(), "[one]"}));
-    EXPECT_EQ(lines(readFile(root / "second")),
+    EXPECT_EQ(fileLines(root / "second"),
               (std::vector<std::string>{(root / "other").string(), "[two]"}));
 }
 
-TEST_F(WinExecTest, BareProgramNameIsFoundOnPath)
+TEST_F(ProcessTest, BareProgramNameIsFoundOnPath)
 {
-    writeScript(root / "bin" / "tovra-probe-tool", readFile(root / "bin" / "rec.sh"));
+    writeScript(root / "bin" / "tovra-probe-tool", RecorderScript);
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     setenv("PATH", ("/nonexistent:" + (root / "bin").string() + ":" + saved).c_str(), 1);
     fs::current_path(root / "other");
-    const int rc = WinExec("tovra-probe-tool " + q(root / "record") + " x", 5);
+    const std::string error = launch("tovra-probe-tool " + q(root / "record") + " x");
     setenv("PATH", saved.c_str(), 1);
-    EXPECT_GE(rc, 32);
+    EXPECT_EQ(error, "");
     ASSERT_TRUE(waitForFile(root / "record"));
-    EXPECT_EQ(lines(readFile(root / "record")),
+    EXPECT_EQ(fileLines(root / "record"),
               (std::vector<std::string>{(root / "other").string(), "[x]"}));
 }
 
-TEST_F(WinExecTest, ReturnsWithoutWaitingForTheProgram)
+TEST_F(ProcessTest, ReturnsWithoutWaitingForTheProgram)
 {
     // The program holds on until the test lets it go (or gives up after 10 s
-    // and writes "late"): a WinExec that waited would find "late" written.
+    // and writes "late"): a launch that waited would find "late" written.
     writeScript(root / "bin" / "hold.sh",
                 "#!/bin/sh\n"
                 "touch \"$1/started\"\n"
                 "i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
                 "[ -e \"$1/go\" ] || touch \"$1/late\"\n"
                 "touch \"$1/done\"\n");
-    EXPECT_GE(WinExec(q(root / "bin" / "hold.sh") + " " + q(root), 5), 32);
+    EXPECT_EQ(launch(q(root / "bin" / "hold.sh") + " " + q(root)), "");
     EXPECT_FALSE(fs::exists(root / "late"));
     std::ofstream(root / "go");
     ASSERT_TRUE(waitForFile(root / "done"));
     EXPECT_FALSE(fs::exists(root / "late"));
 }
 
-TEST_F(WinExecTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlainSignals)
+TEST_F(ProcessTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlainSignals)
 {
     // Descriptors the bar holds without close-on-exec, an ignored and a
     // blocked signal: none of them may reach the program.
@@ -303,63 +218,66 @@ TEST_F(WinExecTest, StartedProgramHasItsOwnSessionOnlyStandardDescriptorsAndPlai
     ASSERT_GE(untidy.Stray(), 3);
 
     const fs::path rec = root / "probe";
-    const int rc = WinExec(q(selfExe) + " --winexec-probe " + q(rec), 5);
+    const std::string error = launch(q(selfExe) + " --start-probe " + q(rec));
 
     untidy.Restore();
     close(pipeFds[0]);
     close(pipeFds[1]);
-    EXPECT_GE(rc, 32);
+    EXPECT_EQ(error, "");
     ASSERT_TRUE(waitForFile(rec));
-    const std::vector<std::string> got = lines(readFile(rec));
-    ASSERT_EQ(got.size(), 4u);
+    const std::vector<std::string> got = fileLines(rec);
+    ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], "fds 0 1 2");
     EXPECT_EQ(got[1], "leads its own session and group");
-    EXPECT_EQ(got[2], "SigBlk:\t0000000000000000");
-    EXPECT_EQ(got[3], "SigIgn:\t0000000000000000");
+    EXPECT_EQ(got[4], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(got[5], "SigIgn:\t0000000000000000");
 }
 
 struct FailCase {
     const char* name;
-    std::string cmdLine; // "@" stands for the test's temporary folder
-    int expected;
+    std::string cmdLine;  // "@" stands for the test's temporary folder
+    std::string expected; // the error's message, "@" as above
 };
 
 const FailCase kFailCases[] = {
-    {"Empty", "", 2},
-    {"OnlyBlanks", "   ", 2},
-    {"UnbalancedQuote", "@/bin/rec.sh 'x", 2},
-    {"MissingFileInExistingFolder", "@/bin/no-such-program", 2},
-    {"MissingBareName", "tovra-no-such-program-anywhere", 2},
-    {"EmptyProgramWord", "'' x", 2},
-    {"FolderPartIsAFile", "@/bin/rec.sh/prog", 3},
-    {"NoExecutePermission", "@/bin/plain.txt", 5},
-    {"AFolder", "@/bin", 5},
-    {"UnknownFormat", "@/bin/garbage", 11},
+    {"Empty", "", R"(Cannot start "": the command line is blank)"},
+    {"OnlyBlanks", "   ", R"(Cannot start "": the command line is blank)"},
+    {"UnbalancedQuote", "@/bin/rec.sh 'x", R"(Cannot start "@/bin/rec.sh": a quote in the command line is not closed)"},
+    {"MissingFileInExistingFolder", "@/bin/no-such-program", R"(Cannot start "@/bin/no-such-program": no such program)"},
+    {"MissingBareName", "tovra-no-such-program-anywhere",
+     R"(Cannot start "tovra-no-such-program-anywhere": no such program)"},
+    {"EmptyProgramWord", "'' x", R"(Cannot start "": no such program)"},
+    {"FolderPartIsAFile", "@/bin/rec.sh/prog", R"(Cannot start "@/bin/rec.sh/prog": a part of its path is not a folder)"},
+    {"NoExecutePermission", "@/bin/plain.txt", R"(Cannot start "@/bin/plain.txt": it is not executable)"},
+    {"AFolder", "@/bin", R"(Cannot start "@/bin": it is a folder, not a program)"},
+    {"UnknownFormat", "@/bin/garbage", R"(Cannot start "@/bin/garbage": it is not a program this system can run)"},
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class WinExecFailTest : public WinExecTest, public ::testing::WithParamInterface<FailCase> {};
+class LaunchFailTest : public ProcessTest, public ::testing::WithParamInterface<FailCase> {};
 
-TEST_P(WinExecFailTest, ReportsWhyAndLeavesNothingBehind)
+TEST_P(LaunchFailTest, ReportsWhyAndLeavesNothingBehind)
 {
     writeScript(root / "bin" / "plain.txt", "#!/bin/sh\ntouch ran\n", fs::perms(0644));
     writeScript(root / "bin" / "garbage", std::string("\x7f\x01\x02 not a program\n"));
     fs::current_path(root / "work dir");
-    std::string cmd = GetParam().cmdLine;
-    for (auto at = cmd.find('@'); at != std::string::npos; at = cmd.find('@'))
-        cmd.replace(at, 1, root.string());
+    const auto atRoot = [this](std::string s) {
+        for (auto at = s.find('@'); at != std::string::npos; at = s.find('@'))
+            s.replace(at, 1, root.string());
+        return s;
+    };
     const auto fdsBefore = openDescriptors("/proc/self/fd");
-    EXPECT_EQ(WinExec(cmd, 5), GetParam().expected);
+    EXPECT_EQ(launch(atRoot(GetParam().cmdLine)), atRoot(GetParam().expected));
     EXPECT_EQ(openDescriptors("/proc/self/fd"), fdsBefore);
-    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+    EXPECT_EQ(childProcesses(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "work dir" / "ran"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WinExec, WinExecFailTest, ::testing::ValuesIn(kFailCases),
+INSTANTIATE_TEST_SUITE_P(Process, LaunchFailTest, ::testing::ValuesIn(kFailCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
+TEST_F(ProcessTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
 {
     writeScript(root / "bin" / "count.sh", "#!/bin/sh\ntouch \"$1/n$2\"\n");
     const auto fdsBefore = openDescriptors("/proc/self/fd");
@@ -369,11 +287,11 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
         const std::string cmd = i % 10 == 9
             ? q(root / "bin" / "missing") + " x"
             : q(root / "bin" / "count.sh") + " " + q(root) + " " + std::to_string(i);
-        const int rc = WinExec(cmd, 5);
+        const std::string error = launch(cmd);
         if (i % 10 == 9) {
-            EXPECT_EQ(rc, 2);
+            EXPECT_EQ(error, "Cannot start \"" + (root / "bin" / "missing").string() + "\": no such program");
         } else {
-            EXPECT_GE(rc, 32);
+            EXPECT_EQ(error, "");
         }
     }
     // Each program is reaped as it ends, and its pidfd closed with it.
@@ -386,7 +304,70 @@ TEST_F(WinExecTest, HundredLaunchesLeaveNoChildAndNoDescriptor)
     }
 }
 
-TEST_F(WinExecTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
+TEST_F(ProcessTest, LaunchAddsTheFilesAsWordsAndChecksBeforeTheDirectoryChanges)
+{
+    // Relative names are under the test's folder, the current directory at
+    // each launch; "@" stands for that folder.
+    struct {
+        const char* name;
+        std::string cmdLine;
+        std::vector<std::string> files;
+        std::string startDir;
+        std::vector<std::string> words; // what starts; empty: nothing
+        std::string dir;                // where it starts, or stays
+        std::string error;
+    } const cases[] = {
+        {"Plain", "prog 'a b'", {}, "", {"prog", "a b"}, "@", ""},
+        {"FilesAreWordsOfTheirOwn", "prog -x", {"@/my doc.txt", "b 'c"}, "@/other", {"prog", "-x", "@/my doc.txt", "b 'c"},
+         "@/other", ""},
+        {"RelativeProgramBeforeTheChange", "bin/rec.sh a", {"f"}, "@/work dir", {"@/bin/rec.sh", "a", "f"}, "@/work dir", ""},
+        {"BlankWithFiles", " \t ", {"f"}, "@/other", {}, "@", R"(Cannot start "": the command line is blank)"},
+        {"UnclosedQuoteWithFiles", "prog 'a", {"f"}, "@/other", {}, "@",
+         R"(Cannot start "prog": a quote in the command line is not closed)"},
+        {"MissingStartFolder", "prog", {"f"}, "@/gone", {}, "@", "Invalid filename"},
+    };
+    const auto atRoot = [this](std::string s) {
+        for (auto at = s.find('@'); at != std::string::npos; at = s.find('@'))
+            s.replace(at, 1, root.string());
+        return s;
+    };
+    for (const auto& c : cases) {
+        fs::current_path(root);
+        TStartRecorder recorder;
+        std::vector<std::string> files;
+        for (const std::string& f : c.files)
+            files.push_back(atRoot(f));
+        std::string error;
+        try {
+            Launch(SplitCommandLine(c.cmdLine), files, atRoot(c.startDir));
+        } catch (const Exception& E) {
+            error = E.what();
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(fs::current_path().string(), atRoot(c.dir)) << c.name;
+        if (c.words.empty()) {
+            EXPECT_TRUE(recorder.Calls.empty()) << c.name;
+            continue;
+        }
+        std::vector<std::string> words;
+        for (const std::string& w : c.words)
+            words.push_back(atRoot(w));
+        ASSERT_EQ(recorder.Calls.size(), 1u) << c.name;
+        EXPECT_EQ(recorder.Calls[0].Words, words) << c.name;
+        EXPECT_EQ(recorder.Calls[0].Dir, atRoot(c.dir)) << c.name;
+    }
+}
+
+TEST_F(ProcessTest, ProgramFolderIsTheProgramWordsFolderPart)
+{
+    EXPECT_EQ(ProgramFolder(SplitCommandLine("'/opt/my tools/edit' /home/me/docs/a.txt")), "/opt/my tools/");
+    EXPECT_EQ(ProgramFolder(SplitCommandLine("sub/prog x/y")), "sub/");
+    EXPECT_EQ(ProgramFolder(SplitCommandLine("/prog")), "/");
+    EXPECT_EQ(ProgramFolder(SplitCommandLine("editor /home/me/b.txt")), "");
+    EXPECT_EQ(ProgramFolder(SplitCommandLine("  ")), "");
+}
+
+TEST_F(ProcessTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
 {
     fs::current_path(root);
     // The relative program word is taken from the current directory, not
@@ -396,11 +377,11 @@ TEST_F(WinExecTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
     EXPECT_TRUE(r) << r.Message;
     EXPECT_EQ(fs::current_path(), root);
     ASSERT_TRUE(waitForFile(root / "record"));
-    EXPECT_EQ(lines(readFile(root / "record")),
+    EXPECT_EQ(fileLines(root / "record"),
               (std::vector<std::string>{(root / "work dir").string(), "['a b']", "[$x]"}));
 }
 
-TEST_F(WinExecTest, StartDetachedSaysWhyItCannotStart)
+TEST_F(ProcessTest, StartDetachedSaysWhyItCannotStart)
 {
     fs::current_path(root);
     const std::string rec = (root / "bin" / "rec.sh").string();
@@ -426,10 +407,10 @@ TEST_F(WinExecTest, StartDetachedSaysWhyItCannotStart)
         EXPECT_EQ(r.Error, c.error) << c.message;
         EXPECT_EQ(r.Message, c.message);
     }
-    EXPECT_EQ(childrenOfThisProcess(), std::vector<std::string>{});
+    EXPECT_EQ(childProcesses(), std::vector<std::string>{});
 }
 
-TEST_F(WinExecTest, StartedProgramOutlivesTheBarAndAHangupOfItsGroup)
+TEST_F(ProcessTest, StartedProgramOutlivesTheBarAndAHangupOfItsGroup)
 {
     // A stand-in for the bar, in a process group of its own: it starts the
     // program, then hangs up its whole group (as a closed terminal would) and
@@ -458,18 +439,17 @@ TEST_F(WinExecTest, StartedProgramOutlivesTheBarAndAHangupOfItsGroup)
     EXPECT_TRUE(waitForFile(root / "done"));
 }
 
-TEST_F(WinExecTest, RecorderStartsNothingAndKeepsTheCall)
+TEST_F(ProcessTest, RecorderStartsNothingAndKeepsTheCall)
 {
     fs::current_path(root / "other");
     {
-        TWinExecRecorder recorder;
+        TStartRecorder recorder;
         recorder.Error = ENOENT;
-        EXPECT_EQ(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 2);
+        EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(root / "record")),
+                  "Cannot start \"" + (root / "bin" / "rec.sh").string() + "\": no such program");
         recorder.Error = 0;
         EXPECT_TRUE(StartDetached({"prog", "a b"}, "/tmp"));
         ASSERT_EQ(recorder.Calls.size(), 2u);
-        EXPECT_EQ(recorder.Calls[0].CmdLine, q(root / "bin" / "rec.sh") + " " + q(root / "record"));
-        EXPECT_EQ(recorder.Calls[0].CmdShow, 5);
         EXPECT_EQ(recorder.Calls[0].Words,
                   (std::vector<std::string>{(root / "bin" / "rec.sh").string(), (root / "record").string()}));
         EXPECT_EQ(recorder.Calls[0].Dir, (root / "other").string());
@@ -477,14 +457,14 @@ TEST_F(WinExecTest, RecorderStartsNothingAndKeepsTheCall)
         EXPECT_EQ(recorder.Calls[1].Dir, "/tmp");
     }
     // Once the recorder is gone the same call starts the program.
-    EXPECT_GE(WinExec(q(root / "bin" / "rec.sh") + " " + q(root / "record"), 5), 32);
+    EXPECT_EQ(launch(q(root / "bin" / "rec.sh") + " " + q(root / "record")), "");
     ASSERT_TRUE(waitForFile(root / "record"));
 }
 
 // ---------------------------------------------------------------------------
 // Change of directory
 
-TEST_F(WinExecTest, ChDirMakesTheFolderCurrentAndItStays)
+TEST_F(ProcessTest, ChDirMakesTheFolderCurrentAndItStays)
 {
     ChDir((root / "work dir").string() + "/");
     EXPECT_EQ(fs::current_path(), root / "work dir");
@@ -492,7 +472,7 @@ TEST_F(WinExecTest, ChDirMakesTheFolderCurrentAndItStays)
     EXPECT_EQ(fs::current_path(), root / "other");
 }
 
-TEST_F(WinExecTest, ChDirToMissingFolderRaisesInvalidFilename)
+TEST_F(ProcessTest, ChDirToMissingFolderRaisesInvalidFilename)
 {
     fs::current_path(root / "other");
     for (const fs::path& p : {root / "missing", root / "missing" / "deeper/", root / "bin" / "rec.sh"}) {
@@ -507,34 +487,14 @@ TEST_F(WinExecTest, ChDirToMissingFolderRaisesInvalidFilename)
     }
 }
 
-// Probe mode: started by WinExec, reports its descriptors, session and signals.
-int runProbe(const char* recordPath)
-{
-    std::ostringstream out;
-    out << "fds";
-    for (const std::string& fd : openDescriptors("/proc/self/fd"))
-        out << ' ' << fd;
-    out << "\n"
-        << (getsid(0) == getpid() && getpgid(0) == getpid() ? "leads its own session and group"
-                                                             : "shares a session or group")
-        << "\n";
-    std::istringstream status(readFile("/proc/self/status"));
-    for (std::string l; std::getline(status, l);)
-        if (l.rfind("SigBlk:", 0) == 0 || l.rfind("SigIgn:", 0) == 0)
-            out << l << "\n";
-    const std::string tmp = std::string(recordPath) + ".tmp";
-    std::ofstream(tmp) << out.str();
-    return std::rename(tmp.c_str(), recordPath) == 0 ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--winexec-probe")
-        return runProbe(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--start-probe")
+        return runStartProbe(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--start-and-hang-up") {
-        if (WinExec(argv[2], 5) < 32)
+        if (!launch(argv[2]).empty())
             return 1;
         kill(0, SIGHUP);
         return 2;

@@ -1,4 +1,4 @@
-#include "platform/StartupNotify.h"
+#include "host/StartupNotify.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

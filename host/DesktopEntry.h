@@ -4,7 +4,7 @@
 // the user's language, Type, TryExec and the program of Exec, which must be
 // found. The field codes of Exec are filled here, since GIO fills them only
 // inside its own launcher, and the bar starts programs with its own detached
-// start (WinExec's).
+// start (host/Process.h); host/Launch.h starts an entry.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/WinExec.h"
+#include "host/Process.h"
 
 #include "ini/RunTime.h"
 
@@ -22,37 +22,7 @@ extern char** environ;
 
 namespace {
 
-TWinExecRecorder* activeRecorder = nullptr;
-
-constexpr int startedOk = 33;
-constexpr int outOfResources = 0;
-constexpr int fileNotFound = 2;
-constexpr int pathNotFound = 3;
-constexpr int accessDenied = 5;
-constexpr int notExecutable = 11;
-
-int codeForErrno(int err)
-{
-    switch (err) {
-    case ENOENT:
-        return fileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-        return pathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-        return accessDenied;
-    case ENOEXEC:
-    case ELIBBAD:
-    case EINVAL:
-        return notExecutable;
-    default: // ENOMEM, EAGAIN, EMFILE, ENFILE, E2BIG, ...
-        return outOfResources;
-    }
-}
+TStartRecorder* activeRecorder = nullptr;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -269,7 +239,7 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
             dir = cwd ? cwd : "";
             std::free(cwd);
         }
-        activeRecorder->Calls.push_back({"", 0, Words, dir});
+        activeRecorder->Calls.push_back({Words, dir});
         if (activeRecorder->Error != 0)
             return failure(program, Dir, TStage::Exec, activeRecorder->Error);
         return {};
@@ -341,30 +311,15 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
     return failure(program, Dir, TStage::Exec, err, words.front());
 }
 
-int WinExec(const std::string& CmdLine, int CmdShow)
-{
-    TCommandWords split = SplitCommandLine(CmdLine);
-    if (activeRecorder) {
-        const TStartResult r = StartDetached(split.Words, "");
-        activeRecorder->Calls.back().CmdLine = CmdLine;
-        activeRecorder->Calls.back().CmdShow = CmdShow;
-        return r ? startedOk : codeForErrno(r.Error);
-    }
-    if (!split.Balanced || split.Words.empty())
-        return fileNotFound;
-    const TStartResult r = StartDetached(split.Words, "");
-    return r ? startedOk : codeForErrno(r.Error);
-}
-
 void ChDir(const std::string& Dir)
 {
     if (chdir(Dir.c_str()) != 0)
         RaiseInOutError(errno);
 }
 
-TWinExecRecorder::TWinExecRecorder() { activeRecorder = this; }
+TStartRecorder::TStartRecorder() { activeRecorder = this; }
 
-TWinExecRecorder::~TWinExecRecorder()
+TStartRecorder::~TStartRecorder()
 {
     if (activeRecorder == this)
         activeRecorder = nullptr;

@@ -1,18 +1,17 @@
 #pragma once
 // Program start and change of directory, the two system services a launch
-// uses.
+// uses (host/Launch.h puts them together).
 //
-// WinExec here: the command line is split into words as a POSIX shell splits
-// them (blanks separate words; single quotes, double quotes and backslash
-// escapes work as in a shell) but nothing is expanded, globbed or
-// substituted and no shell ever sees it: ";", "|", "&", "<", ">", "$", "*",
-// "~" and "#" are ordinary characters. The first word is the program,
-// searched on PATH when it holds no "/"; the other words are its arguments.
-// It starts in the current directory, detached: a session of its own, every
-// signal at its default and none blocked, no descriptor of the bar beyond 0,
-// 1 and 2. The bar does not wait for it; it stays the bar's child until it
-// ends, when the event loop reaps it through a pidfd, so it never lingers as
-// a zombie, and it runs on when the bar ends first.
+// A command line is split into words as a POSIX shell splits them (blanks
+// separate words; single quotes, double quotes and backslash escapes work as
+// in a shell) but nothing is expanded, globbed or substituted and no shell
+// ever sees it: ";", "|", "&", "<", ">", "$", "*", "~" and "#" are ordinary
+// characters. The first word is the program, searched on PATH when it holds
+// no "/"; the other words are its arguments. It starts detached: a session
+// of its own, every signal at its default and none blocked, no descriptor of
+// the bar beyond 0, 1 and 2. The bar does not wait for it; it stays the bar's
+// child until it ends, when the event loop reaps it through a pidfd, so it
+// never lingers as a zombie, and it runs on when the bar ends first.
 
 #include <string>
 #include <vector>
@@ -53,39 +52,24 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
 // a "/" but does not begin with one; any other word as it is.
 std::string ResolveProgramWord(const std::string& Program);
 
-// Starts the program of CmdLine in the current directory, split as described
-// above. CmdShow (5 = show normally) is accepted for the caller's sake and
-// has no effect on this host.
-// Result: 33 when the program started; below 32 when it did not:
-//   0  out of resources (no process or descriptor could be made)
-//   2  file not found (also an empty or unbalanced command line)
-//   3  path not found (a part of the program's path is not a folder, or the
-//      path is too long or loops)
-//   5  access denied (no execute permission, or the program is a folder)
-//  11  not an executable file (no format the host can run)
-// Nothing is left running when the start fails.
-int WinExec(const std::string& CmdLine, int CmdShow);
-
 // The run time's change of directory: makes Dir the current directory.
 // Failure: EInOutError, code 3 "Invalid filename" for a folder that does not
 // exist, otherwise the host error's code with "I/O error %d".
 void ChDir(const std::string& Dir);
 
-// For tests: while a recorder exists, WinExec and StartDetached start
-// nothing; each call is appended to Calls and fails with Error when that is
-// not 0 (WinExec returns its code for it). Recorders do not nest.
-class TWinExecRecorder {
+// For tests: while a recorder exists, StartDetached starts nothing; each call
+// is appended to Calls and fails with Error when that is not 0. Recorders do
+// not nest.
+class TStartRecorder {
 public:
     struct Call {
-        std::string CmdLine;            // WinExec's command line; empty for StartDetached
-        int CmdShow = 0;
         std::vector<std::string> Words; // the words that would start
         std::string Dir;                // the folder it would start in
     };
-    TWinExecRecorder();
-    ~TWinExecRecorder();
-    TWinExecRecorder(const TWinExecRecorder&) = delete;
-    TWinExecRecorder& operator=(const TWinExecRecorder&) = delete;
+    TStartRecorder();
+    ~TStartRecorder();
+    TStartRecorder(const TStartRecorder&) = delete;
+    TStartRecorder& operator=(const TStartRecorder&) = delete;
 
     std::vector<Call> Calls;
     int Error = 0;

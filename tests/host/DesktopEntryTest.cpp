@@ -1,7 +1,7 @@
 // Desktop entries written by the tests: what their Exec becomes with the
 // field codes filled, and what is wrong with a broken one.
 
-#include "platform/DesktopEntry.h"
+#include "host/DesktopEntry.h"
 
 #include "ini/RunTime.h"
 
