@@ -19,6 +19,6 @@ void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initiald
 {
     (void)CmdShow; // programs show themselves on this host
     if (!ExeParms.empty())
-        ExeName = CutUtf8(ExeName + " " + ExeParms, 255);
+        ExeName = CutUtf8(ExeName + " " + ExeParms, kCommandLineMax);
     Launch(SplitCommandLine(ExeName), {}, Initialdir);
 }

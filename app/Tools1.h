@@ -7,12 +7,18 @@
 // 100 index the table (entry 0 is unused).
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 class TBiggerIniFile;
 class TBarFrm;
 class TAboutBox;
 class TCfgFrm;
+
+// Longest caption and command line of a slot, in bytes; longer ones are cut,
+// never inside a UTF-8 sequence.
+constexpr std::size_t kCaptionMax = 30;
+constexpr std::size_t kCommandLineMax = 255;
 
 // Command line of each slot (at most 255 bytes; empty: an empty slot).
 extern std::array<std::string, 101> Programs;

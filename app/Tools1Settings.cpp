@@ -12,10 +12,6 @@
 
 namespace {
 
-// Longest caption and command line of a slot, in bytes.
-constexpr std::size_t kCaptionMax = 30;
-constexpr std::size_t kCommandLineMax = 255;
-
 // Takes the settings store's place when the settings file exists but could
 // not be read at start: the program runs on the defaults, and every save
 // fails with this error instead of replacing the file the user still has.

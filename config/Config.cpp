@@ -21,10 +21,6 @@ namespace {
 
 const std::string kConfig = "Config";
 
-// Longest caption and command line of a slot, in bytes; longer ones are cut.
-constexpr std::size_t kCaptionMax = 30;
-constexpr std::size_t kCommandLineMax = 255;
-
 // A file or font name is kept whole, never cut into another name: one that
 // would not fit its settings line ("BackImage=" or "Font1=" and the name,
 // 255 bytes in all) is refused when it is chosen.

@@ -12,7 +12,7 @@
 // whole contents, the change flag and both remembered search positions; every
 // flushed file must hold the model's layout byte for byte and load the same
 // in both; no two sections may have names equal ignoring case.
-#include "BigIni.h"
+#include "ini/BigIni.h"
 
 #include <algorithm>
 #include <charconv>

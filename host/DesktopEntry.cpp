@@ -5,7 +5,8 @@
 
 #include "host/DesktopEntry.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RegularFile.h"
+#include "ini/RunTime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,18 +82,20 @@ std::string take(char* s)
     throw Exception(FileName + ": " + What);
 }
 
-// The entry's bytes: a regular file of a sensible size only, so that a FIFO
-// or a device can neither hang the bar nor fill its memory.
+// The entry's bytes: a regular file (ini/RegularFile.h) of a sensible size
+// only, so that a FIFO or a device can neither hang the bar nor fill its
+// memory.
 std::string readEntry(const std::string& FileName)
 {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail(FileName, std::string("cannot be read (") + std::strerror(errno) + ")");
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    int fd;
+    try {
+        fd = OpenRegularFile(FileName, 0, st);
+    } catch (const EInOutError&) {
         fail(FileName, "is not a regular file");
     }
+    if (fd < 0)
+        fail(FileName, std::string("cannot be read (") + std::strerror(errno) + ")");
     if (st.st_size > MaxEntrySize) {
         ::close(fd);
         fail(FileName, "is too big for a desktop entry");

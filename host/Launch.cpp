@@ -2,7 +2,7 @@
 
 #include "host/DesktopEntry.h"
 #include "host/StartupNotify.h"
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cstdlib>
 #include <filesystem>

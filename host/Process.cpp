@@ -1,6 +1,6 @@
 #include "host/Process.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
+#include "ini/AtomicFile.h"
 
-#include "SysUtils.h"
-#include "UniqueFd.h"
+#include "ini/RunTime.h"
+#include "ini/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,7 +103,8 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // A temporary of the file named Base: "." Base "." 8 hex digits ".tmp" (Base
 // cut to 200 bytes), as replacements name theirs; or Base ".new" pid "-" n,
-// as string lists saved theirs before.
+// the name of a string list's temporary in earlier builds, which a killed
+// save of theirs may have left.
 bool IsTemporaryOf(std::string_view Name, std::string_view Base) noexcept
 {
     const std::string_view cut = Base.substr(0, MaxBaseInName);
@@ -330,7 +331,7 @@ void TReplacement::Commit()
         RaiseInOutError(errno);
     if (::rename(FTemp.c_str(), FTarget.c_str()) != 0)
         RaiseInOutError(errno);
-    FTemp.clear(); // the new file is the target now
+    FTemp.clear(); // the new file is the target
     SyncFolder(FTarget);
 }
 

@@ -8,14 +8,14 @@
 //   LineScanner   where one line of a file becomes one entry of a section
 //   Spans         a big text scanned on several threads, then merged
 //   AtomicFile    the flush's writer and the replacing of the old file
-#include "BigIni.h"
+#include "ini/BigIni.h"
 
-#include "AtomicFile.h"
-#include "LineFormat.h"
-#include "LineScanner.h"
-#include "ReadCache.h"
-#include "Spans.h"
-#include "TextSource.h"
+#include "ini/AtomicFile.h"
+#include "ini/LineFormat.h"
+#include "ini/LineScanner.h"
+#include "ini/ReadCache.h"
+#include "ini/Spans.h"
+#include "ini/TextSource.h"
 
 #include <cerrno>
 #include <climits>
@@ -77,10 +77,10 @@ TBigIniFile::~TBigIniFile()
         try {
             TBigIniFile::FlushFile();
         } catch (const std::exception& e) {
-            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+            std::cerr << "tovra: unsaved changes to \"" << FFileName
                       << "\" could not be written: " << e.what() << std::endl;
         } catch (...) {
-            std::cerr << "Tovra: unsaved changes to \"" << FFileName
+            std::cerr << "tovra: unsaved changes to \"" << FFileName
                       << "\" could not be written" << std::endl;
         }
     }
@@ -124,28 +124,37 @@ void TBigIniFile::SetFileName(const std::string& aName)
 
 namespace {
 
-// The whole text of Source through Scanner: a big text used in place in
-// spans on several threads, or in one go; a big text being read in spans on
-// several threads; any other text being read chunk by chunk. Text scanned
-// in spans has its sections counted before they are added, so the name
-// index is made for that many; text scanned in one go adds its sections as
-// it goes, and room for a section per KiB up front spares most of the
+// The whole text of Source through Scanner, the way Source chose. Text
+// scanned in spans has its sections counted before they are added, so the
+// name index is made for that many; text scanned in one go adds its sections
+// as it goes, and room for a section per KiB up front spares most of the
 // index's growth.
 void ScanText(IniLoad::TTextSource& Source, IniLoad::TLineScanner& Scanner)
 {
+    using TWay = IniLoad::TTextSource::TWay;
     IniLoad::TSink main;
-    if (Source.Mapped() && IniLoad::WorthSpans(Source.Length())) {
+    switch (Source.Way()) {
+    case TWay::InPlaceInSpans:
         main.current = IniLoad::ScanInSpans(Scanner, Source.Data(), Source.Length());
-    } else if (Source.Mapped()) {
+        break;
+    case TWay::InPlace: {
         Scanner.Sections().KeepIndex(Source.Size() / 1024);
         char* lineStart = Source.Data();
         char* scanPos = Source.Data();
         Scanner.Scan(main, lineStart, scanPos, Source.Data() + Source.Length(), true);
-    } else if (!Source.ReadInSpans(Scanner, main.current)) {
+        break;
+    }
+    case TWay::ReadInPlaceInSpans:
+    case TWay::ReadInSpans:
+        if (Source.ReadInSpans(Scanner, main.current))
+            break;
+        [[fallthrough]];
+    case TWay::ReadInChunks:
         Scanner.Sections().KeepIndex(Source.Size() / 1024);
         Source.ReadAll([&](char*& lineStart, char*& scanPos, char* end, bool atEof) {
             return Scanner.Scan(main, lineStart, scanPos, end, atEof);
         });
+        break;
     }
     if (main.current)
         main.current->ShrinkToFit();
@@ -169,7 +178,7 @@ void TBigIniFile::LoadFile(const std::string& aName)
     IniLoad::TTextSource source;
     if (!source.Open(aName))
         return; // no such file: nothing to add
-    source.MapOrAllocate();
+    source.Prepare();
     if (source.Lost())
         FTextsLost.push_back(source.Lost());
     const IniLoad::TLoadFlags flags{FFlagDropCommentLines, FFlagDropWhiteSpace, FFlagDropApostrophes,

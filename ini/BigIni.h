@@ -22,21 +22,20 @@
 //   No name, key or value written holds a line end (CR, LF) or a Ctrl-Z, so
 //   each written line reads back as that one line.
 //
-// Section names compare ignoring the case of A-Z (CompareText of SysUtils).
+// Section names compare ignoring the case of A-Z (CompareText, ini/RunTime.h).
 // After every completed operation no two sections have names equal in that
 // sense. Lookups are served by hash indexes kept in step with the lists; they
 // give exactly the results of the linear searches described at each method.
 #pragma once
 
-#include "Classes.h"
-#include "NameIndex.h"
-#include "SysUtils.h"
+#include "ini/LineList.h"
+#include "ini/RunTime.h"
+#include "ini/SectionList.h"
+#include "ini/StringList.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,140 +53,10 @@ int AnsiPos(std::string_view Substr, std::string_view S) noexcept;
 
 class TReadCache;
 
-// Line list of one section.
-class TStringList : public Classes::TStringList {
-public:
-    TStringList();
-    ~TStringList() override;
-
-    // Text of line Index before its first "="; "" when the line has no "=".
-    std::string GetName(int Index) const;
-    std::string Names(int Index) const { return GetName(Index); }
-
-    // Position of the first line that begins with Name immediately followed by
-    // "=", compared exactly (case included); -1 when none, always -1 for "".
-    int IndexOfName(std::string_view Name);
-
-    // Both key scans of ReadString in one: Exact = IndexOfName(Key), Folded =
-    // IndexOfValueName(Key) (the line Values(Key) reads); each -1 when none.
-    void FindKey(std::string_view Key, int& Exact, int& Folded)
-    {
-        // A valid index answers a key it holds before the key is searched
-        // for "=": a name of the index holds none, so such a key holds none
-        // either.
-        if (!Key.empty() && KeyIndexValid()) {
-            if (const TNameIndex::TSlot* slot = FKeyIndex.Find(FoldHash(Key), Key)) {
-                Folded = slot->First.Pos;
-                Exact = SameBytes(slot->First.Text, Key.data(), Key.size()) ? Folded : ExactAfterFirst(*slot, Key);
-                return;
-            }
-        }
-        FindKeySearched(Key, Exact, Folded);
-    }
-
-    // Changes so far of the lines' texts or order: equal counts, the same lines.
-    uint64_t Stamp() const noexcept { return ChangeCount(); }
-
-    // Store-internal changes that keep the key index valid.
-    int AddLine(std::string_view S);
-    void ReplaceLine(int Index, std::string_view S); // same text before "="
-    void DeleteLine(int Index);
-
-private:
-    bool IndexReady();
-    // FindKey without the answer of a valid index that holds Key.
-    void FindKeySearched(std::string_view Key, int& Exact, int& Folded);
-    // The first of the entries after Slot.First whose key is Key byte for
-    // byte, or -1.
-    int ExactAfterFirst(const TNameIndex::TSlot& Slot, std::string_view Key) const noexcept;
-    bool KeyIndexValid() const noexcept { return FKeyIndexStamp == ChangeCount() + 1; }
-
-    TNameIndex FKeyIndex;
-    uint64_t FKeyIndexStamp = 0; // ChangeCount() + 1 while the index is valid
-    uint64_t FScannedStamp = 0;  // ChangeCount() + 1 after a scan without index
-};
-
-// Called when two sections have names equal ignoring case: Name is the name
-// of the later entry reached, Survivor the line list proposed to stay,
-// Dropped the one proposed to go. true accepts the proposal, false swaps it.
-// Whatever the dropped list holds afterwards is lost. Must not change the
-// section list itself. May be empty.
-using TEraseSectionCallback =
-    std::function<bool(const std::string& Name, TStringList& Survivor, TStringList& Dropped)>;
-
-// The sections: entry string = section name, attached object = the section's
-// line list (a TStringList of this unit), owned by the store.
-class TSectionList : public TStringList {
-public:
-    TSectionList();
-    ~TSectionList() override;
-
-    // Remembered start of IndexOf; 0 after construction.
-    int FPrevIndex = 0;
-
-    // First section whose name equals S ignoring case, searching from
-    // FPrevIndex to the end, then from 0 to FPrevIndex - 1 (from 0 when
-    // FPrevIndex is no valid position). The match becomes FPrevIndex;
-    // none: -1, FPrevIndex unchanged.
-    int IndexOf(std::string_view S) override;
-
-    // First match of S in the order Start, Start + 1, ..., last, 0, ...,
-    // Start - 1 (a Start that is no valid position counts as 0), or -1.
-    // Changes no remembered position.
-    int FindFrom(std::string_view S, int Start);
-
-    // Line list of section Index; bad Index: EStringListError.
-    TStringList* GetSectionItems(int Index) const { return static_cast<TStringList*>(Objects(Index)); }
-    TStringList* SectionItems(int Index) const { return GetSectionItems(Index); }
-
-    // Builds the name index now, with room for Expected more names, and keeps
-    // it in step with the sections appended from here on, so that a load
-    // notes repeated names as it goes.
-    void KeepIndex(size_t Expected);
-
-    // Store-internal changes that keep the name index valid.
-    int AddSection(std::string_view Name, TStringList* Lines);
-    int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer);
-    void DeleteSection(int Index); // removes the entry, does not free the list
-    // AddSectionShared unless a section of this name (ignoring case) is held
-    // already: then -1 and nothing changes. Hash is the name's NameHash.
-    int AddSectionIfNew(std::string_view Name, uint32_t Hash, TStringList* Lines, const Classes::TTextBuffer& Buffer);
-    // No two sections have names equal ignoring case (builds the name index
-    // of a list of many sections; false for a few, whose names go unchecked).
-    bool NamesUnique();
-    // Starts fetching what AddSectionIfNew will look at first for Hash.
-    void PrefetchName(uint32_t Hash) const noexcept { FNameIndex.Prefetch(Hash); }
-    static uint32_t NameHash(std::string_view Name) noexcept { return FoldHash(Name); }
-
-    // Removes sections whose names repeat ignoring case. Groups of equal names
-    // are handled in name order, each group's sections in list order: the
-    // earlier is proposed to survive; callBackProc (when set) may swap that;
-    // the dropped section's lines are destroyed. The survivor meets the next
-    // duplicate. Without a callback the earliest survives. Returns true when
-    // at least one section was removed.
-    bool EraseDuplicates(const TEraseSectionCallback& callBackProc);
-
-private:
-    bool IndexReady();
-    bool NameIndexValid() const noexcept;
-    int FindLinear(std::string_view S, int Start);
-
-    void BuildIndex(size_t Room);
-    void IndexAppended(int Pos) noexcept;
-    void IndexAppended(int Pos, uint32_t Hash) noexcept;
-    int AddSectionShared(std::string_view Name, TStringList* Lines, const Classes::TTextBuffer& Buffer,
-                         std::optional<uint32_t> Hash);
-
-    TNameIndex FNameIndex;
-    bool FNameIndexBuilt = false;
-    bool FRepeatedNames = false; // while the index is valid: some name occurs twice
-    uint64_t FNameIndexStamp = 0;
-};
-
 // The INI store bound to one file.
 //
 // Errors: a missing file is no error. Any other input/output error raises
-// EInOutError (SysUtils) with the host's error code; see each operation for
+// EInOutError (ini/RunTime.h) with the host's error code; see each operation for
 // the state the store is left in.
 //
 // Section names passed to the operations are cut at their first line end

@@ -1,4 +1,4 @@
-#include "HugePages.h"
+#include "ini/HugePages.h"
 
 #include <cstdint>
 #include <sys/mman.h>

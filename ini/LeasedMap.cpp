@@ -1,4 +1,4 @@
-#include "LeasedMap.h"
+#include "ini/LeasedMap.h"
 
 #include <atomic>
 #include <cerrno>
@@ -177,7 +177,7 @@ bool CopyInPlace(Region& R, int Fd) noexcept
 }
 
 // A signal that is not about one of our leases goes to the handler that was
-// there before. Without one it is dropped instead of ending the process: a
+// there before. Without one it is dropped, not left to end the process: a
 // break can still arrive for a lease given back a moment ago.
 void PassOn(int Sig, siginfo_t* Info, void* Context)
 {
@@ -206,7 +206,7 @@ void OnBreak(int Sig, siginfo_t* Info, void* Context)
         } else if (st == Mapped && r.St.compare_exchange_strong(expected, Busy)) {
             const int fd = r.Fd.exchange(-1);
             const bool whole = CopyInPlace(r, fd);
-            // Given back only now: a lease that is no longer there to give
+            // Given back only after the copy: a lease that is not there to give
             // back was taken away by force before or while the copy was made,
             // and the file may have changed under it.
             const bool held = ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;

@@ -21,7 +21,7 @@
 // instead of a fault; such a page keeps zeros, and the mapping's Lost flag
 // tells the owner that its text is no longer the file's.
 
-#include "Classes.h"
+#include "ini/StringList.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // A section's line list (TStringList of unit BigIni): its key lookups and the
 // store's changes that keep its key index in step.
-#include "BigIni.h"
+#include "ini/LineList.h"
 
-#include "LineFormat.h"
+#include "ini/LineFormat.h"
 
 using IniLine::SplitName;
 

@@ -1,6 +1,6 @@
-#include "LineScanner.h"
+#include "ini/LineScanner.h"
 
-#include "LineFormat.h"
+#include "ini/LineFormat.h"
 
 #include <algorithm>
 #include <cstring>

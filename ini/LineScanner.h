@@ -4,7 +4,7 @@
 // (only ever shortened).
 #pragma once
 
-#include "BigIni.h"
+#include "ini/SectionList.h"
 
 #include <cstddef>
 #include <cstdint>

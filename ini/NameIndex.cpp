@@ -1,4 +1,4 @@
-#include "NameIndex.h"
+#include "ini/NameIndex.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // a name folded as the store compares names (CompareText: A-Z as a-z).
 #pragma once
 
-#include "SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cstddef>
 #include <cstdint>

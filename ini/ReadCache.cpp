@@ -1,7 +1,7 @@
-#include "ReadCache.h"
+#include "ini/ReadCache.h"
 
-#include "HugePages.h"
-#include "NameIndex.h"
+#include "ini/HugePages.h"
+#include "ini/NameIndex.h"
 
 #include <algorithm>
 #include <cstring>

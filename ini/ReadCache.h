@@ -12,7 +12,7 @@
 // does not know) is left to the ordinary search.
 #pragma once
 
-#include "BigIni.h"
+#include "ini/SectionList.h"
 
 #include <cstddef>
 #include <cstdint>

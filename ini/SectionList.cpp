@@ -1,7 +1,7 @@
 // The store's section list (TSectionList of unit BigIni): its name lookups,
 // the changes that keep its name index in step, and the removal of sections
 // whose names repeat.
-#include "BigIni.h"
+#include "ini/SectionList.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Spans.h"
+#include "ini/Spans.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,13 +35,13 @@ constexpr size_t MaxSpans = TOVRA_INI_MAX_SPANS;
 
 // The C library's allocator grows a thread's own heap by each request's
 // shortfall, one mprotect call at a time, and every such call waits for the
-// page faults of all other threads: eight parsing threads spent half their
-// time so. Asking for the room a span's lists will need in steps just below
+// page faults of all other threads: for eight parsing threads, half their
+// time. Asking for the room a span's lists will need in steps just below
 // the size it serves by mmap, and handing it back, leaves the heap grown.
-// Each block handed back next to the heap's top shrank it again (madvise,
-// which stops every other thread of the process to flush its TLB), so they
-// go back in order, coalescing, all but the last: that one, kept until the
-// thread's work is done, keeps the room free below it.
+// Each block handed back next to the heap's top would shrink it again
+// (madvise, which stops every other thread of the process to flush its
+// TLB), so they go back in order, coalescing, all but the last: that one,
+// kept until the thread's work is done, keeps the room free below it.
 struct TFreeBlock {
     void operator()(void* P) const noexcept { std::free(P); }
 };

@@ -3,7 +3,7 @@
 // sections in order, just as scanning the whole text in one go adds them.
 #pragma once
 
-#include "LineScanner.h"
+#include "ini/LineScanner.h"
 
 #include <cstddef>
 #include <functional>

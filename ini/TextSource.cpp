@@ -1,10 +1,11 @@
-#include "TextSource.h"
+#include "ini/TextSource.h"
 
-#include "AtomicFile.h"
-#include "HugePages.h"
-#include "LeasedMap.h"
-#include "Spans.h"
-#include "SysUtils.h"
+#include "ini/AtomicFile.h"
+#include "ini/HugePages.h"
+#include "ini/LeasedMap.h"
+#include "ini/RegularFile.h"
+#include "ini/RunTime.h"
+#include "ini/Spans.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,7 @@ constexpr size_t ReadChunk = 256 * 1024; // scanned while still in the cache
 // into it. One read in spans on several threads (InSpans) is not: its small
 // pages are faulted in side by side, while a fresh huge page can cost many
 // times its usual price where the system's free memory was handed back to a
-// virtual machine's host, and a load then waited for most of them (held
+// virtual machine's host, and a load then waits for most of them (held
 // loads of 128 MiB: 31 to 223 ms on huge pages, 40 to 58 ms without).
 Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data, bool InSpans)
 {
@@ -55,75 +56,54 @@ Classes::TTextBuffer NewTextBuffer(size_t Size, char*& Data, bool InSpans)
     return Classes::TTextBuffer(Data);
 }
 
-// A folder: EInOutError EISDIR; anything else but a regular file (a FIFO, a
-// device, a socket): EInOutError EINVAL.
-void CheckRegular(const struct stat& St)
-{
-    if (S_ISDIR(St.st_mode))
-        RaiseInOutError(EISDIR);
-    if (!S_ISREG(St.st_mode))
-        RaiseInOutError(EINVAL);
-}
-
 } // namespace
 
-// Only a regular file is read: a folder, a FIFO or a device named as the file
-// is refused before it is opened (opening a FIFO waits for a writer, a
-// device may act on being opened, and either may never end), and checked
-// again on the descriptor, opened without waiting, in case the name changed
-// meanwhile. A symbolic link is followed only where it is the user's own
-// (AtomicFile::ReadTarget), so that no other user's link brings a file of
-// the user's into the store, which a later save would write out beside
-// them; the file it leads to is opened without following a link again.
+// Only a regular file is read (ini/RegularFile.h). A symbolic link is
+// followed only where it is the user's own (AtomicFile::ReadTarget), so that
+// no other user's link brings a file of the user's into the store, which a
+// later save would write out beside them; the file it leads to is opened
+// without following a link again.
 bool TTextSource::Open(const std::string& Name)
 {
     const std::string path = AtomicFile::ReadTarget(Name);
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
+    struct stat st {};
+    FFile.Fd = OpenRegularFile(path, O_NOFOLLOW, st);
+    if (FFile.Fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false; // no such file: nothing to add
         RaiseInOutError(errno);
     }
-    CheckRegular(named);
-    FFile.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (FFile.Fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        RaiseInOutError(errno);
-    }
-    struct stat st {};
-    if (::fstat(FFile.Fd, &st) != 0)
-        RaiseInOutError(errno);
-    CheckRegular(st);
     FSize = static_cast<size_t>(st.st_size);
     return true;
 }
 
-// A big file not wholly in the page cache is mapped too where a lease can be
-// had, and read in through the mapping by ReadInSpans: its pages then come
-// into the page cache, which a read from the disk fills anyway, instead of
-// into fresh memory of the store's own as well.
-void TTextSource::MapOrAllocate()
+// A big file not wholly in the page cache is used in place too where it is
+// read in spans: its pages then come into the page cache, which a read from
+// the disk fills anyway, and not into fresh memory of the store's own as
+// well.
+void TTextSource::Prepare()
 {
+    const bool big = FSize >= MapMinSize;
+    const bool inSpans = big && WorthSpans(FSize);
     bool resident = false;
-    FMapped = FSize >= MapMinSize
-              && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, WorthSpans(FSize), resident, FLost));
-    if (FMapped && resident) {
-        FLength = FSize;
+    if (big && (FBuffer = LeasedMap::Map(FFile.Fd, FSize, FData, inSpans, resident, FLost))) {
+        if (resident) {
+            FLength = FSize;
+            FWay = inSpans ? TWay::InPlaceInSpans : TWay::InPlace;
+        } else {
+            FWay = TWay::ReadInPlaceInSpans;
+        }
         return;
     }
-    FLength = 0;
-    FReadInPlace = FMapped;
-    FMapped = false;
-    if (!FReadInPlace)
-        FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData, FSize >= MapMinSize && WorthSpans(FSize));
+    FBuffer = NewTextBuffer(std::max<size_t>(FSize, 1), FData, inSpans);
+    FWay = inSpans ? TWay::ReadInSpans : TWay::ReadInChunks;
 }
 
 namespace {
 
 // Descriptors of their own for the reading threads but the first, opened
 // anew on the file, so that the kernel reads ahead for each one's stretch
-// (through one shared descriptor it took them for random reads); where none
+// (through one shared descriptor it takes them for random reads); where none
 // can be had, the shared one.
 class TThreadFiles {
 public:
@@ -163,19 +143,17 @@ bool ReadWhole(int Fd, char* At, size_t Length, off_t Offset) noexcept
 
 bool TTextSource::ReadInSpans(TLineScanner& Scanner, TStringList*& Last)
 {
-    if (FReadInPlace) {
-        FReadInPlace = false;
+    if (FWay == TWay::ReadInPlaceInSpans) {
         if (ReadInPlaceInSpans(Scanner, Last))
             return true;
         // An I/O error, or a system that cannot populate a mapping: the
         // file is read into memory of the store's own, where a read error
         // is told as such.
         FBuffer = NewTextBuffer(FSize, FData, true);
+        FWay = TWay::ReadInSpans;
     }
-    if (FMapped || FSize < MapMinSize || FLength != 0 || !WorthSpans(FSize))
-        return false;
     // The fresh pages of the buffer are faulted in and zeroed by the kernel
-    // as the read copies into them, which took most of a single reader's
+    // as the read copies into them, which takes most of a single reader's
     // time; read on several threads at once, they are filled side by side.
     char* const data = FData;
     const TThreadFiles files(FFile.Fd, SpanCount(FSize));
@@ -211,7 +189,6 @@ bool TTextSource::ReadInPlaceInSpans(TLineScanner& Scanner, TStringList*& Last)
     };
     if (!ReadAndScanInSpans(Scanner, data, FSize, readAt, Last))
         return false;
-    FMapped = true;
     FLength = FSize;
     return true;
 }

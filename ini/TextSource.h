@@ -6,9 +6,9 @@
 // chunk, each chunk scanned while it is still in the processor's cache.
 #pragma once
 
-#include "Classes.h"
-#include "LeasedMap.h"
-#include "UniqueFd.h"
+#include "ini/StringList.h"
+#include "ini/LeasedMap.h"
+#include "ini/UniqueFd.h"
 
 #include <cstddef>
 #include <functional>
@@ -30,12 +30,19 @@ public:
     // The file's size when it was opened.
     size_t Size() const noexcept { return FSize; }
 
-    // Uses the file in place where it is big enough and a lease can be had
-    // (Mapped(): Data() and Length() hold the whole text; a big file not
-    // wholly in the page cache is read in through the mapping by
-    // ReadInSpans), else makes the buffer that ReadAll fills.
-    void MapOrAllocate();
-    bool Mapped() const noexcept { return FMapped; }
+    // How the text comes in, and so how it is scanned.
+    enum class TWay {
+        InPlace,            // used in place, Data() and Length() hold it: one scan
+        InPlaceInSpans,     // the same, scanned in spans on several threads
+        ReadInPlaceInSpans, // used in place, its pages read in by ReadInSpans
+        ReadInSpans,        // read into a buffer by ReadInSpans
+        ReadInChunks,       // read into a buffer by ReadAll
+    };
+    // Chooses the way, the one place that does: a big file is used in place
+    // where a lease can be had, else read into a buffer made here; a big one
+    // is handled in spans on several threads where that is worth it.
+    void Prepare();
+    TWay Way() const noexcept { return FWay; }
     char* Data() const noexcept { return FData; }
     size_t Length() const noexcept { return FLength; }
     // The buffer the text lies in.
@@ -44,13 +51,13 @@ public:
     // (LeasedMap.h); nullptr for a text read.
     const LeasedMap::TLostFlag& Lost() const noexcept { return FLost; }
 
-    // A big file that was not mapped whole is read in spans on several
-    // threads at once, up to its size when opened, each span scanned as it
-    // comes (Spans.h); Last is the section the text ends in. A file mapped
-    // but not in the page cache is read in through its mapping so, and into
-    // a buffer of the store's own should that fail. false (a small file, a
-    // read error, a file cut short meanwhile): nothing was added, and
-    // ReadAll reads the file instead, from its start.
+    // Ways ReadInPlaceInSpans and ReadInSpans: reads the file in spans on
+    // several threads at once, up to its size when opened, each span
+    // scanned as it comes (Spans.h); Last is the section the text ends in. A
+    // file used in place is read in through its mapping so, and into a
+    // buffer of the store's own should that fail. false (a read error, a
+    // file cut short meanwhile): nothing was added, and ReadAll reads the
+    // file from its start.
     bool ReadInSpans(TLineScanner& Scanner, TStringList*& Last);
 
     // Scans the text read so far, from LineStart and ScanPos on up to End,
@@ -69,8 +76,7 @@ private:
 
     TUniqueFd FFile;
     size_t FSize = 0;
-    bool FMapped = false;
-    bool FReadInPlace = false; // mapped, its pages still to be read in
+    TWay FWay = TWay::ReadInChunks;
     Classes::TTextBuffer FBuffer;
     LeasedMap::TLostFlag FLost;
     char* FData = nullptr;

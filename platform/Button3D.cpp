@@ -27,12 +27,13 @@ protected:
         }
         QAbstractButton::keyPressEvent(Event);
     }
-    // The press repaints the button down at once, and that repaint waits for
+    // A button repaints itself at once on its press (down) and its release
+    // (up), before the click is reported, and each such repaint waits for
     // the X server to finish the last image it was sent of the button (a
-    // round trip); a click reports itself only after one more repaint, up.
-    // Both repaints are left to the event loop instead: a press held shows
-    // down as soon as its event is handled, and a release that came with
-    // its press (a quick click) starts its program before either is drawn.
+    // round trip). Both repaints are left to the event loop: a press held
+    // shows down as soon as its event is handled, and a release that came
+    // with its press (a quick click) starts its program before either is
+    // drawn.
     void mousePressEvent(QMouseEvent* Event) override
     {
         setUpdatesEnabled(false);
@@ -45,11 +46,11 @@ protected:
         QAbstractButton::mouseReleaseEvent(Event);
         setUpdatesEnabled(true); // schedules the repaint
     }
-    // The focus that comes back with the window's activation: a click that
-    // activates the window arrives just after it, and the repaint of the mark
-    // (a round trip to the X server and a paint) stood before the click's
-    // launch. The mark is drawn a moment later instead, or with the click's
-    // own repaint, whichever comes first; any other change of focus shows at
+    // The focus that comes back with the window's activation is drawn a
+    // moment later, or with the click's own repaint, whichever comes first:
+    // a click that activates the window arrives just after that focus, and
+    // the mark's repaint (a round trip to the X server and a paint) would
+    // stand before the click's launch. Any other change of focus shows at
     // once.
     void focusInEvent(QFocusEvent* Event) override
     {
@@ -97,7 +98,7 @@ void TButton3D::Click() { Dispatch(OnClick, this); }
 // A caption is often set and set back within one turn of the loop (the bar
 // refills its buttons when it is activated, and its idle pass puts back the
 // "?" of an empty one and the upper case), and the repaint of all ten
-// buttons then stood before the click that activated it. So the button is
+// buttons would then stand before the click that activated it. So the button is
 // repainted only when, by the time the loop gets to it, its caption differs
 // from the one it shows.
 void TButton3D::CaptionChanged()

@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include "ini/AtomicFile.h"
+#include "ini/RegularFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,22 +128,14 @@ namespace {
 // ReadRegularFile, the file opened with OpenFlags added.
 std::string readRegularFile(const std::string& FileName, std::size_t MaxBytes, int OpenFlags)
 {
-    // Non-blocking, so that opening a FIFO returns at once; the kind is then
-    // read from the open file itself, not from the name.
-    const int fd = FileName.empty() ? -1 : ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | OpenFlags);
+    struct stat st {};
+    const int fd = FileName.empty() ? -1 : OpenRegularFile(FileName, OpenFlags, st);
     if (fd < 0)
         throw EFOpenError(ExpandFileName(FileName));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        RaiseInOutError(errno);
-    if (S_ISDIR(st.st_mode))
-        RaiseInOutError(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        RaiseInOutError(ENODEV);
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > MaxBytes)
         RaiseInOutError(EFBIG);
     std::string text;
@@ -201,8 +194,7 @@ void TStrings::LoadFromFile(const std::string& FileName)
 // followed, so its target is replaced, only where the link and the target
 // are the user's own (AtomicFile::WriteTarget; any other link: its
 // EInOutError, naming the link); an existing file keeps its permissions, and
-// one the user may not write, or that is no regular file, is refused as
-// before.
+// one the user may not write, or that is no regular file, is refused.
 void TStrings::SaveToFile(const std::string& FileName) const
 {
     struct stat old {};

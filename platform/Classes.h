@@ -62,12 +62,12 @@ std::vector<std::string> SplitTextLines(std::string_view Text);
 std::string JoinTextLines(const std::vector<std::string>& Lines);
 
 // The whole contents of a file the program reads, which must be a regular
-// file of at most MaxBytes. Opening never waits (a FIFO with no writer) and
-// nothing is read before the kind and size are known, so a FIFO or a device
-// never hangs the program or fills its memory. Failures: a file that cannot
-// be opened, EFOpenError "Cannot open file <full name>"; a folder,
-// EInOutError 21 (EISDIR); a FIFO, device or socket, EInOutError 19
-// (ENODEV); a file above MaxBytes, EInOutError 27 (EFBIG); no memory for it,
+// file (ini/RegularFile.h) of at most MaxBytes. Opening never waits (a FIFO
+// with no writer) and nothing is read before the kind and size are known, so
+// a FIFO or a device never hangs the program or fills its memory. Failures: a
+// file that cannot be opened, EFOpenError "Cannot open file <full name>"; a
+// folder, EInOutError 21 (EISDIR); a FIFO, device or socket, EInOutError 22
+// (EINVAL); a file above MaxBytes, EInOutError 27 (EFBIG); no memory for it,
 // EInOutError 12 (ENOMEM); a failed read, the host's error.
 std::string ReadRegularFile(const std::string& FileName, std::size_t MaxBytes);
 

@@ -4,8 +4,8 @@
 // TObject, Exception and EInOutError (with ErrorCode) are the program-wide
 // ones of the INI store's unit; this header adds the kinds the windows raise.
 
-#include "ini/Classes.h"
-#include "ini/SysUtils.h"
+#include "ini/StringList.h"
+#include "ini/RunTime.h"
 
 #include <string>
 

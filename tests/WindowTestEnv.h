@@ -6,7 +6,7 @@
 // Each suite opens its windows itself (openWindows) and the fixture frees
 // them after the test.
 
-#include "TestFiles.h"
+#include "tests/TestFiles.h"
 
 #include "app/Tools1.h"
 #include "platform/Vcl.h"

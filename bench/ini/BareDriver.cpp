@@ -1,4 +1,4 @@
-#include "BareDriver.h"
+#include "bench/ini/BareDriver.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The three peer libraries: inih (its C++ INIReader), SimpleIni and GLib's
 // GKeyFile.
-#include "IniDrivers.h"
+#include "bench/ini/IniDrivers.h"
 
 #include <INIReader.h>
 // Debian builds the char instances of SimpleIni into its library, with the

@@ -1,8 +1,8 @@
 // Tovra's own store, through the calls the program makes: construction loads
 // the file, ReadString, WriteString and FlushFile.
-#include "IniDrivers.h"
+#include "bench/ini/IniDrivers.h"
 
-#include "BigIni.h"
+#include "ini/BigIni.h"
 
 #include <cstdio>
 

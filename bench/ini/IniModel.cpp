@@ -1,4 +1,4 @@
-#include "IniModel.h"
+#include "bench/ini/IniModel.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,9 +14,9 @@
 // peak resident set (VmHWM), so the memory figure is the whole process's:
 // program, libraries and the loaded file. (The parent falls back to the
 // child's ru_maxrss from wait4, which never reads below the parent's own.)
-#include "BareDriver.h"
-#include "IniDrivers.h"
-#include "IniModel.h"
+#include "bench/ini/BareDriver.h"
+#include "bench/ini/IniDrivers.h"
+#include "bench/ini/IniModel.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Start-up in order, shut-down in reverse.
 
-#include "../bar/BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 #include "app/Tovra.h"
 #include "ini/BigIni.h"
 

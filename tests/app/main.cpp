@@ -1,6 +1,6 @@
 // Widget tests run without a display; discovery runs this binary without the
 // test environment, so the platform is chosen here before Qt starts.
-#include "../TestDesktop.h"
+#include "tests/TestDesktop.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // The About box.
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 
 #include <QGuiApplication>
 #include <QScreen>

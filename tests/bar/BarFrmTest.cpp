@@ -1,6 +1,6 @@
 // The bar window: its states, its handlers and their failure rules.
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

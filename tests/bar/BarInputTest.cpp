@@ -2,7 +2,7 @@
 // the focused button, its focus mark) and as a drop target (files from other
 // programs, a launch button dragged onto another).
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 
 #include <QImage>
 #include <QMimeData>

@@ -3,7 +3,7 @@
 // window fixture, WindowTestEnv.h), in a scratch folder that holds
 // "Items.txt" and the toggle glyph files.
 
-#include "../WindowTestEnv.h"
+#include "tests/WindowTestEnv.h"
 
 #include "bar/About.h"
 #include "bar/Main.h"

@@ -2,9 +2,9 @@
 // drop of files) starts the real program it describes, and the test reads
 // what ran, where and with which arguments.
 
-#include "BarTestEnv.h"
-#include "../ProcessTestUtil.h"
-#include "../UntidyParent.h"
+#include "tests/bar/BarTestEnv.h"
+#include "tests/ProcessTestUtil.h"
+#include "tests/UntidyParent.h"
 
 #include <QMimeData>
 #include <QUrl>

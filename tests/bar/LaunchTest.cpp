@@ -1,8 +1,8 @@
 // A click on a bar button starts its slot's program in the program's folder
 // and applies the after-launch options.
 
-#include "BarTestEnv.h"
-#include "../ProcessTestUtil.h"
+#include "tests/bar/BarTestEnv.h"
+#include "tests/ProcessTestUtil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // text fits its box with the font its widget really uses, and no text runs
 // into a neighbouring control.
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // screen: a desktop of two screens, the primary one 640 x 400 (1280 x 800
 // at a scale factor of 2) and a 1920 x 1080 one to its right.
 
-#include "BarTestEnv.h"
+#include "tests/bar/BarTestEnv.h"
 #include "host/Process.h"
 
 #include <QCoreApplication>

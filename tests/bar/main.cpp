@@ -1,7 +1,7 @@
 // Widget tests run without a display; discovery runs this binary without the
 // test environment, so the platform is chosen here before Qt starts.
-#include "../ProcessTestUtil.h"
-#include "../TestDesktop.h"
+#include "tests/ProcessTestUtil.h"
+#include "tests/TestDesktop.h"
 
 #include <QApplication>
 

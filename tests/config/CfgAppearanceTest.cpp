@@ -1,7 +1,7 @@
 // The bar's look as the "Main" page sets it (Appearence and the colour,
 // font, picture, stretch and default buttons), and renaming a section.
 
-#include "CfgTestEnv.h"
+#include "tests/config/CfgTestEnv.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // Files dropped from other programs onto a slot's "Edit Program" field.
 
-#include "CfgTestEnv.h"
+#include "tests/config/CfgTestEnv.h"
 
 #include <QApplication>
 #include <QDropEvent>

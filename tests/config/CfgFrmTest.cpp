@@ -1,6 +1,6 @@
 // The configuration window: its build, activation, Browse and the buttons.
 
-#include "CfgTestEnv.h"
+#include "tests/config/CfgTestEnv.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The settings: loaded into the window at creation, written back by Save,
 // Save and close and at the end of the run.
 
-#include "CfgTestEnv.h"
+#include "tests/config/CfgTestEnv.h"
 
 #include "ini/BigIni.h"
 

@@ -2,7 +2,7 @@
 // The two windows as the program builds them (the window fixture,
 // WindowTestEnv.h).
 
-#include "../WindowTestEnv.h"
+#include "tests/WindowTestEnv.h"
 
 #include "bar/Main.h"
 #include "config/Config.h"

@@ -3,7 +3,7 @@
 
 #include "host/DesktopEntry.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // the bar that starts a program and dies at once.
 
 #include "host/Launch.h"
-#include "../ProcessTestUtil.h"
-#include "../UntidyParent.h"
+#include "tests/ProcessTestUtil.h"
+#include "tests/UntidyParent.h"
 
-#include "ini/SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <QCoreApplication>
 

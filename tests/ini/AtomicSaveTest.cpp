@@ -1,8 +1,8 @@
 // Saving so that a kill leaves nothing behind: the file is always the old or
 // the new whole file, and no temporary outlives the save that a kill ended
 // (with unnamed new files, and the way of file systems without them).
-#include "AtomicFile.h"
-#include "IniTestUtil.h"
+#include "ini/AtomicFile.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Big files are used in place under a lease, read in through the mapping
 // where they are not in the page cache: what other programs then do to the
 // file must not reach the store.
-#include "IniTestUtil.h"
-#include "LeasedMap.h"
-#include "Spans.h"
+#include "ini/LeasedMap.h"
+#include "ini/Spans.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Writing the store back: the layout, replacing the old file safely, errors,
 // and freeing the store.
-#include "IniTestUtil.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -370,9 +370,9 @@ TEST(BigIniFree, DestructorReportsFailedFlush)
         TBiggerIniFile ini(path);
         ini.WriteString("A", "x", "1");
     }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(path), std::string::npos) << err;
-    EXPECT_NE(err.find("Invalid filename"), std::string::npos) << err;
+    // One line, begun as every message of the program on standard error.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tovra: unsaved changes to \"" + path + "\" could not be written: Invalid filename\n");
 }
 
 } // namespace

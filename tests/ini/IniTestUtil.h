@@ -2,7 +2,7 @@
 // reads and writes.
 #pragma once
 
-#include "BigIni.h"
+#include "ini/BigIni.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Loading: the file format read, the load flags, duplicate sections, binding
 // to another file and appending.
-#include "IniTestUtil.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading, writing, erasing and listing; the change flag; the remembered
 // search positions.
-#include "IniTestUtil.h"
+#include "tests/ini/IniTestUtil.h"
 
 #include <gtest/gtest.h>
 

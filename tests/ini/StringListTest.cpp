@@ -1,4 +1,4 @@
-#include "Classes.h"
+#include "ini/StringList.h"
 
 #include <gtest/gtest.h>
 

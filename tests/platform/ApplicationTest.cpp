@@ -1,7 +1,7 @@
 // Application: creating and freeing the forms, the end of the loops (Terminate,
 // the quit request, the end signals), idle, activation.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Button3D: the launch buttons' clicks, repaints and focus mark.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Buttons: the speed button's glyph.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QColor>
 #include <QIcon>

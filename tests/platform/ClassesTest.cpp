@@ -1,7 +1,7 @@
 // Classes: text-file lines, string lists and their files, what may be read as a
 // file, the dispatch point.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -223,14 +223,14 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(::mkfifo(f.c_str(), 0600), 0);
          return f.string();
      },
-     19},
-    {"EndlessDevice", [](const fs::path&) { return std::string("/dev/zero"); }, 19},
+     22},
+    {"EndlessDevice", [](const fs::path&) { return std::string("/dev/zero"); }, 22},
     {"LinkToEndlessDevice",
      [](const fs::path& d) {
          fs::create_symlink("/dev/zero", d / "link");
          return (d / "link").string();
      },
-     19},
+     22},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Controls: the base of every visible control: alignment, the widgets of a
 // window not yet shown, the hook of a control being shown.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Dialogs: the error box's line on standard error, the Qt host's program
 // filter.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QApplication>
 #include <QFileDialog>

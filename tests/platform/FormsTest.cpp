@@ -1,7 +1,7 @@
 // Forms: geometry, staying on top, closing, activation, Enter, and a form
 // bigger than the work area of its screen (the test platform's).
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QApplication>
 #include <QScrollArea>

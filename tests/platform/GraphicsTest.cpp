@@ -1,6 +1,6 @@
 // Graphics: pictures and colours.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QColor>
 #include <QImage>

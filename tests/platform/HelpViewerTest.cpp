@@ -1,6 +1,6 @@
 // HelpViewer: the help file in its window.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 // Instance: one running program per settings file, guarded from the user's own
 // runtime folder.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include "host/Instance.h"
 

@@ -4,7 +4,7 @@
 // of a widget, a plain form and a watchdog for the loops; whole-file reads
 // and writes (TestFiles.h).
 
-#include "../TestFiles.h"
+#include "tests/TestFiles.h"
 #include "platform/Vcl.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Screens: keeping a window inside the work area of its screen.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // ShellApi: the shell's "open".
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Spin: the spin button.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // StdCtrls: combo boxes, check boxes, edit fields and labels, on windows shown
 // and not yet shown.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QCheckBox>
 #include <QColor>

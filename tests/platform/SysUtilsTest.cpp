@@ -1,6 +1,6 @@
 // SysUtils: the case rules of the layer's strings.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <gtest/gtest.h>
 

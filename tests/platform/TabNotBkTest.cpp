@@ -1,6 +1,6 @@
 // TabNotBk: the tabbed notebook.
 
-#include "LayerTestEnv.h"
+#include "tests/platform/LayerTestEnv.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // input/output errors, and the case-insensitive text comparison.
 //
 // Plain C++20, no Qt: the INI store builds on it alone, and the Qt layer
-// includes this header instead of defining its own.
+// builds on it too (platform/SysUtils.h).
 #pragma once
 
 #include <exception>

@@ -1,5 +1,5 @@
-#include "BigIni.h"
-#include "SysUtils.h"
+#include "ini/BigIni.h"
+#include "ini/RunTime.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,10 @@ TEST_P(RaiseInOutErrorTest, MapsHostError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SysUtils, RaiseInOutErrorTest, ::testing::ValuesIn(kErrnoCases),
+INSTANTIATE_TEST_SUITE_P(RunTime, RaiseInOutErrorTest, ::testing::ValuesIn(kErrnoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SysUtils, CompareTextFoldsOnlyAsciiLetters)
+TEST(RunTime, CompareTextFoldsOnlyAsciiLetters)
 {
     EXPECT_EQ(CompareText("Config", "cONFIG"), 0);
     EXPECT_TRUE(SameText("Config.Prog", "CONFIG.prog"));
@@ -61,7 +61,7 @@ TEST(SysUtils, CompareTextFoldsOnlyAsciiLetters)
 // The word-at-a-time comparison and the store's name hash against the byte
 // rule: names of every length up to 24, differing at each position by a pair
 // of bytes that differ in case, only in bit 5 without being letters, or more.
-TEST(SysUtils, SameTextAndNameHashFollowCompareTextAtEveryLengthAndPosition)
+TEST(RunTime, SameTextAndNameHashFollowCompareTextAtEveryLengthAndPosition)
 {
     const std::pair<char, char> pairs[] = {{'A', 'a'}, {'z', 'Z'}, {'M', 'm'}, {'[', '{'}, {'@', '`'},
                                            {'^', '~'}, {'_', '\x7F'}, {'1', '\x11'}, {' ', '\0'},
@@ -83,7 +83,7 @@ TEST(SysUtils, SameTextAndNameHashFollowCompareTextAtEveryLengthAndPosition)
     }
 }
 
-TEST(SysUtils, AnsiPosIsFirstExactOccurrenceFromOne)
+TEST(RunTime, AnsiPosIsFirstExactOccurrenceFromOne)
 {
     EXPECT_EQ(AnsiPos("=", "a=b=c"), 2);
     EXPECT_EQ(AnsiPos("bc", "abcbc"), 2);

@@ -9,7 +9,7 @@
 // same string; the difference is only memory and speed.
 #pragma once
 
-#include "SysUtils.h"
+#include "ini/RunTime.h"
 
 #include <cstdint>
 #include <memory>
