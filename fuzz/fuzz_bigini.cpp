@@ -211,11 +211,14 @@ struct Model {
         changed = false;
     }
 
-    static std::string Sec(const std::string& s) { return CutAtLineEnd(s).substr(0, 253); }
+    // A name an operation may create or remove is cut at its first line end
+    // too; reads take it as it is (no section held holds a line end).
+    static std::string Sec(const std::string& s) { return s.substr(0, 253); }
+    static std::string WrittenSec(const std::string& s) { return CutAtLineEnd(s).substr(0, 253); }
 
     int FindItemIndex(const std::string& aSection, const std::string& aKey, bool create, int& secIndex)
     {
-        const std::string section = Sec(aSection);
+        const std::string section = create ? WrittenSec(aSection) : Sec(aSection);
         secIndex = -1;
         const int n = static_cast<int>(secs.size());
         if (n > 0) {
@@ -253,9 +256,9 @@ struct Model {
         return -1;
     }
 
-    int IndexOf(const std::string& aSection)
+    int IndexOf(const std::string& aSection, bool written = false)
     {
-        const std::string s = Sec(aSection);
+        const std::string s = written ? WrittenSec(aSection) : Sec(aSection);
         const int n = static_cast<int>(secs.size());
         if (n == 0)
             return -1;
@@ -285,7 +288,7 @@ struct Model {
 
     void EraseSection(const std::string& sec)
     {
-        const int i = IndexOf(sec);
+        const int i = IndexOf(sec, true);
         if (i < 0)
             return;
         secs.erase(secs.begin() + i);

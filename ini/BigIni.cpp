@@ -37,6 +37,15 @@ namespace {
 // written as one header line and read back under the same name.
 std::string_view SectionArg(const std::string& aSection)
 {
+    return std::string_view(aSection).substr(0, IniLine::MaxSectionName);
+}
+
+// A section name that an operation may create or remove is also cut at its
+// first line end, so that no header line written can hold one. Reads take
+// the name as it is: no section held holds a line end, so a name with one
+// finds nothing, and the reads stay free of the scan.
+std::string_view WrittenSectionArg(const std::string& aSection)
+{
     return IniLine::CutAtLineEnd(aSection).substr(0, IniLine::MaxSectionName);
 }
 
@@ -197,7 +206,7 @@ void TBigIniFile::LoadFile(const std::string& aName)
 int TBigIniFile::FindItemIndex(const std::string& aSection, const std::string& aKey,
                                bool CreateNew, TStringList*& FoundStringList)
 {
-    const std::string_view section = SectionArg(aSection);
+    const std::string_view section = CreateNew ? WrittenSectionArg(aSection) : SectionArg(aSection);
     FoundStringList = nullptr;
     const int n = FSectionList->Count();
     int SectionIndex = -1;
@@ -394,7 +403,7 @@ void TBigIniFile::WriteBool(const std::string& aSection, const std::string& aKey
 
 void TBigIniFile::EraseSection(const std::string& aSection)
 {
-    const int SectionIndex = FSectionList->IndexOf(SectionArg(aSection));
+    const int SectionIndex = FSectionList->IndexOf(WrittenSectionArg(aSection));
     if (SectionIndex < 0)
         return;
     TStringList* lines = FSectionList->GetSectionItems(SectionIndex);

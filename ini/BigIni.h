@@ -59,10 +59,13 @@ class TReadCache;
 // EInOutError (ini/RunTime.h) with the host's error code; see each operation for
 // the state the store is left in.
 //
-// Section names passed to the operations are cut at their first line end
-// (CR or LF) or Ctrl-Z and after 253 bytes, so that every section held is
-// written as one header line of at most 255 bytes and reads back under the
-// same name. Remembered positions that are no valid
+// Section names passed to the operations are cut after 253 bytes, and those
+// passed to an operation that may create or erase a section (writes,
+// DeleteKey, EraseSection) at their first line end (CR or LF) or Ctrl-Z too,
+// so that every section held is written as one header line of at most 255
+// bytes and reads back under the same name. Reads take a name as it is: no
+// section held holds a line end, so a name with one finds nothing (and the
+// reads spend nothing on looking for one). Remembered positions that are no valid
 // position (after a caller changed SectionNames() directly) count as 0.
 //
 // Freeing: the destructor never throws. Call Destroy() first: it flushes

@@ -212,6 +212,21 @@ TEST_P(WriteLineEndTest, CutsAtTheFirstLineEnd)
 INSTANTIATE_TEST_SUITE_P(BigIni, WriteLineEndTest, ::testing::ValuesIn(kLineEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A read takes a section name as it is: none held holds a line end, so a
+// name with one finds nothing and leaves the section before it alone,
+// while an erase cuts the name as a write does.
+TEST(BigIniOps, SectionNameWithALineEndIsReadAsItIsAndErasedCut)
+{
+    Loaded s("[Config.Prog]\r\n1=kept\r\n");
+    EXPECT_EQ(s.ini->ReadString("Config.Prog\n[X]", "1", "none"), "none");
+    Classes::TStringList names;
+    s.ini->ReadSection("Config.Prog\r", names);
+    EXPECT_EQ(names.Count(), 0);
+    EXPECT_EQ(s.ini->ReadString("Config.Prog", "1", "none"), "kept");
+    s.ini->EraseSection("Config.Prog\r\n[X]");
+    EXPECT_EQ(s.ini->SectionNames()->Count(), 0);
+}
+
 TEST(BigIniOps, WriteStringWithEmptyKeyErasesSectionOrFlushes)
 {
     Loaded s("[A]\r\na=1\r\n[B]\r\nb=1\r\n");
