@@ -15,9 +15,11 @@ shots=${2:-$E2E_WORK}
 mkdir -p "$shots"
 [ -n "${2:-}" ] && E2E_KEEP=1
 
-# face_shot PNG: takes a screenshot into PNG and prints the colour (hex
-# RRGGBB) of Button1's face there, left of its caption.
+# face_shot PNG: once the bar's painting has settled, takes a screenshot into
+# PNG and prints the colour (hex RRGGBB) of Button1's face there, left of its
+# caption.
 face_shot() {
+    settled "$BAR" || fail "the bar's picture keeps changing"
     geometry "$BAR"
     screenshot "$1"
     convert "$1" -format "%[hex:p{$((X + 20)),$((Y + 66))}]" info:
@@ -41,11 +43,12 @@ step "no error box: the unset folder means the program's own for the toggle pict
 # The bar grows when the program becomes the active one and loads
 # "Hide.bmp". Whether the start itself made it active depends on the order
 # in which the window manager focused the bar and the configuration window,
-# so the program is first made inactive (the focus goes to the root window)
-# and then active again by the bar; then it has the time an error box would
-# need to come up.
+# so the program is first made inactive (the focus goes to the root window;
+# the inactive program makes the bar small) and then active again by the
+# bar; then it has the time an error box would need to come up.
 xdotool windowfocus --sync "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" 2>/dev/null || true
-sleep 0.5
+shrunk() { geometry "$BAR"; [ "$H" -eq 50 ]; }
+wait_until 10 shrunk || fail "the bar did not shrink when the program became inactive: client height $H"
 xdotool windowactivate --sync "$BAR" 2>/dev/null || true
 grown() { geometry "$BAR"; [ "$H" -eq 242 ]; }
 wait_until 10 grown || fail "the bar did not grow on activation: client height $H"
@@ -79,7 +82,6 @@ tr -d '\r' <"$APP/tovra.ini" | grep -qxF "ButtonsColor=-16" || fail "Default did
 step "the look the first start had is the one Default gives"
 xdotool windowactivate --sync "$BAR" 2>/dev/null || true
 wait_until 10 grown || fail "the bar did not grow on activation: client height $H"
-sleep 0.5
 default_face=$(face_shot "$shots/after-default.png")
 [ "$first_face" = "$default_face" ] || fail "first start's button face $first_face, Default's $default_face"
 
