@@ -226,11 +226,14 @@ same_picture() {
         compare -metric AE "$E2E_WORK/settle-1.miff" "$E2E_WORK/settle-2.miff" null: 2>/dev/null
 }
 
-# A drop-down list (a combo box's list) of the program's is shown / none is.
+# A drop-down list (a combo box's list) of the program's is shown / none is:
+# a mapped window of the program that the window manager does not manage,
+# other than a tool tip.
 dropdown_shown() {
     local w
-    for w in $(xdotool search --onlyvisible --class tovra 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_COMBO && return 0
+    for w in $(xdotool search --onlyvisible --class '^tovra$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP || return 0
     done
     return 1
 }
