@@ -39,6 +39,13 @@ pixel() { convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$
 wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '^_NET_WM_STATE(ATOM)'; }
 on_top() { wm_state "$1" && xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
 not_on_top() { wm_state "$1" && ! xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+# stored_colours: a picture of the bar in bar.png shows the stored colours.
+stored_colours() {
+    import -window "$BAR" "$E2E_WORK/bar.png" &&
+        [ "$(pixel "$E2E_WORK/bar.png" 117 40)" = "255,0,0" ] &&
+        [ "$(pixel "$E2E_WORK/bar.png" 4 150)" = "0,255,0" ] &&
+        [ "$(pixel "$E2E_WORK/bar.png" 12 66)" = "0,0,255" ]
+}
 
 step "the bar appears at the left and the top, on top, in the stored colours"
 wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
@@ -48,9 +55,9 @@ frame_origin "$BAR"
 [ "$FX,$FY" = "10,10" ] || fail "the bar is at $FX,$FY, not 10,10"
 click "$BAR" 13 15
 wait_height "$FULL" || fail "toggle gave $(bar_height)"
-sleep 0.5
+# The full bar's painting is waited for; the checks below say what is wrong.
+wait_until 10 stored_colours || true
 screenshot "$shots/appearance-start.png"
-import -window "$BAR" "$E2E_WORK/bar.png"
 cp "$E2E_WORK/bar.png" "$shots/appearance-bar.png"
 # The title area beside the list, the button area below the last button,
 # the face of the first button left of its caption.
@@ -69,9 +76,9 @@ sleep 0.3
 # the window: the list at 199,14 in it, the name field at 199,43, "Change"
 # at 200,72; "Stay On Top" at 368,320 on the page.
 click "$CFG" 450 269
-sleep 0.3
+wait_until 10 dropdown_shown || fail "the section names' list did not drop down"
 xdotool key --clearmodifiers Down Down Return
-sleep 0.3
+wait_until 10 dropdown_gone || fail "the section names' list stays down"
 click "$CFG" 450 299
 xdotool type --delay 5 "new name"
 click "$CFG" 450 329
@@ -102,10 +109,10 @@ wait_height "$FULL" || fail "toggle gave $(bar_height)"
 click "$BAR" 105 200 # spin down: away from the third section
 sleep 0.3
 click "$BAR" 60 39
-sleep 0.5
+wait_until 10 dropdown_shown || fail "the section list did not drop down"
 xdotool type --delay 20 "3) NEW"
 xdotool key --clearmodifiers Return
-sleep 0.5
+wait_until 10 dropdown_gone || fail "the section list stays down"
 screenshot "$shots/appearance-renamed.png"
 click "$BAR" 53 66
 wait_until 10 test -e "$E2E_WORK/out/21" || fail "the first button did not start slot 21"

@@ -43,7 +43,7 @@ screenshot "$shots/bar-small.png"
 
 step "a section picked from the list makes the bar full"
 click "$BAR" 60 39
-sleep 0.5
+wait_until 10 dropdown_shown || fail "the section list did not drop down"
 xdotool key --clearmodifiers Down Down Return
 wait_height "$FULL" || fail "after picking a section the bar is $(bar_height) high"
 sleep 0.5

@@ -15,9 +15,11 @@ shots=${2:-$E2E_WORK}
 mkdir -p "$shots"
 [ -n "${2:-}" ] && E2E_KEEP=1
 
-# face_shot PNG: takes a screenshot into PNG and prints the colour (hex
-# RRGGBB) of Button1's face there, left of its caption.
+# face_shot PNG: once the bar's painting has settled, takes a screenshot into
+# PNG and prints the colour (hex RRGGBB) of Button1's face there, left of its
+# caption.
 face_shot() {
+    settled "$BAR" || fail "the bar's picture keeps changing"
     geometry "$BAR"
     screenshot "$1"
     convert "$1" -format "%[hex:p{$((X + 20)),$((Y + 66))}]" info:
@@ -79,7 +81,6 @@ tr -d '\r' <"$APP/tovra.ini" | grep -qxF "ButtonsColor=-16" || fail "Default did
 step "the look the first start had is the one Default gives"
 xdotool windowactivate --sync "$BAR" 2>/dev/null || true
 wait_until 10 grown || fail "the bar did not grow on activation: client height $H"
-sleep 0.5
 default_face=$(face_shot "$shots/after-default.png")
 [ "$first_face" = "$default_face" ] || fail "first start's button face $first_face, Default's $default_face"
 

@@ -61,7 +61,7 @@ help_shot() { # help_shot FILE: opens the help, takes its picture, closes it
     local viewer
     wait_until 10 help_open || fail "the help did not open"
     viewer=$(visible_windows 'Tovra Help' | head -1)
-    sleep 0.5
+    settled "$viewer" || fail "the help's picture keeps changing"
     import -window "$viewer" "$1"
     # Closed as a user closes it, through the window manager.
     close_window 'Tovra Help' || fail "the help did not close"

@@ -216,3 +216,25 @@ forget_pid() {
 tovra_gone() { pid_gone "$TOVRA_PID"; }
 
 screenshot() { import -window root "$1"; }
+
+# settled WID: waits until two pictures of the window (or of "root") taken
+# 100 ms apart agree: what it shows is painted and no longer changing.
+settled() { wait_until 10 same_picture "$1"; }
+same_picture() {
+    import -window "$1" "$E2E_WORK/settle-1.miff" && sleep 0.1 &&
+        import -window "$1" "$E2E_WORK/settle-2.miff" &&
+        compare -metric AE "$E2E_WORK/settle-1.miff" "$E2E_WORK/settle-2.miff" null: 2>/dev/null
+}
+
+# A drop-down list (a combo box's list) of the program's is shown / none is:
+# a mapped window of the program that the window manager does not manage,
+# other than a tool tip.
+dropdown_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --class '^tovra$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP || return 0
+    done
+    return 1
+}
+dropdown_gone() { ! dropdown_shown; }

@@ -77,7 +77,7 @@ screenshot "$shots/section-list.png"
 echo "drop-down list is $h pixels high"
 [ "$h" -ge 110 ] && [ "$h" -le 116 ] || fail "the drop-down list is $h high, not ten rows of 11"
 xdotool key --clearmodifiers Escape
-sleep 0.3
+wait_until 10 dropdown_gone || fail "Escape left the section list down"
 
 step "the About box opens above the bar"
 click "$BAR" 59 15
@@ -208,7 +208,7 @@ mkfifo "$APP/Hide.bmp"
 xdotool windowactivate --sync "$BAR" 2>/dev/null || true
 geometry "$BAR"
 [ "$H" -eq 50 ] || click "$BAR" 13 15 # small first
-sleep 0.3
+wait_height 50 || fail "the bar did not become small: $(bar_height)"
 click "$BAR" 13 15
 answer_boxes 1
 kill -0 "$TOVRA_PID" 2>/dev/null || fail "tovra ended"
