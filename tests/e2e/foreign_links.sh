@@ -53,6 +53,16 @@ exit_bar() {
     wait_exit 20 || fail "tovra still runs after the exit button"
 }
 gone_or_box() { tovra_gone || box_open; }
+# save_refused: a Save in the window is refused in an error box naming the
+# link, the other user's file keeps its lines and the link stays.
+save_refused() {
+    save_in_window
+    wait_until 10 box_open || fail "no error box for the refused save"
+    wait_until 10 refused || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
+    close_box
+    notes_kept
+    [ -L "$APP/tovra.ini" ] || fail "the link was replaced"
+}
 
 step "a folder shared by a group: another user's link in place of the settings file is refused"
 chgrp nogroup "$APP"
@@ -62,12 +72,7 @@ start_tovra
 wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
 as_other sh -c 'rm -f "$1" && ln -s "$2" "$1"' sh "$APP/tovra.ini" "$notes"
 [ "$(stat -c %U "$APP/tovra.ini")" = nobody ] || fail "the link is not nobody's"
-save_in_window
-wait_until 10 box_open || fail "no error box for the refused save"
-wait_until 10 refused || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
-close_box
-notes_kept
-[ -L "$APP/tovra.ini" ] || fail "the link was replaced"
+save_refused
 [ -z "$(find "$APP" -name '.tovra.ini.*')" ] || fail "a temporary was left: $(ls -a "$APP")"
 
 step "the save at exit refuses it too"
@@ -98,12 +103,7 @@ chmod 1777 "$APP"
 start_tovra
 wait_until 20 find_bar || fail "no window titled Tovra, 120 wide"
 as_other ln -s "$notes" "$APP/tovra.ini"
-save_in_window
-wait_until 10 box_open || fail "no error box for the refused save"
-wait_until 10 refused || fail "not the expected message: $(cat "$E2E_WORK/tovra.log")"
-close_box
-notes_kept
-[ -L "$APP/tovra.ini" ] || fail "the link was replaced"
+save_refused
 exit_bar
 notes_kept
 echo "PASS"
