@@ -491,7 +491,7 @@ void TBarFrm::showFound()
     if (FFound.empty())
         return;
     const int slot = FFound[FFoundAt];
-    if (SectionIndex() != (slot - 1) / 10 || ComboBox1->ItemIndex() != (slot - 1) / 10) {
+    if (ComboBox1->ItemIndex() != (slot - 1) / 10) {
         ComboBox1->SetItemIndex((slot - 1) / 10);
         ComboBox1Change(this);
     }
