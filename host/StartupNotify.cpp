@@ -46,9 +46,12 @@ std::string quoted(const std::string& Value)
 // type _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO, ending with its
 // terminating zero byte. The messages come from a window of the bar's own
 // that is never shown.
+// The X server the bar's windows are on; none in a program without a GUI
+// (whose application is a QCoreApplication only) or off X11.
 xcb_connection_t* connection()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
