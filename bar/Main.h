@@ -11,6 +11,8 @@
 #include "platform/Vcl.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,4 +110,19 @@ private:
     // Loads the toggle glyph: the text of EditDir (empty: the program
     // folder) followed by Name.
     void LoadToggleGlyph(const std::string& Name);
+
+    // The global key.
+public:
+    // Makes Key (empty: none) the key that brings the bar forward from
+    // anywhere, in place of the one held; Explicit: the settings name it.
+    void SetGlobalKey(const TKeyCombination& Key, bool Explicit);
+    // The key held (for tests).
+    const TGlobalKey* GlobalKey() const { return FGlobalKey.get(); }
+
+private:
+    // A press of the global key at the X server's Time: an inactive bar
+    // comes forward, full and active; the active bar hands the focus back.
+    void GlobalKeyPress(uint32_t Time);
+    std::unique_ptr<TGlobalKey> FGlobalKey;
+    uint64_t FActiveBeforeKey = 0; // the window the key took the focus from
 };
