@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -325,8 +327,11 @@ public:
         const uint16_t held = k->state & 0xff & static_cast<uint16_t>(~locks);
         if (held != FMask)
             return false;
+        // The press is handled from the event loop, outside Qt's event
+        // processing, where its handler may open a window of its own.
         if (kind == XCB_KEY_PRESS && FOnPress)
-            FOnPress(k->time);
+            QMetaObject::invokeMethod(
+                &FContext, [this, time = k->time] { FOnPress(time); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -380,6 +385,7 @@ private:
     }
 
     TPressEvent FOnPress;
+    QObject FContext; // a queued press goes with the grab
     TKeyCombination FWanted;
     std::vector<xcb_keycode_t> FCodes; // grabbed; empty: nothing held
     xcb_window_t FRoot = XCB_WINDOW_NONE;

@@ -44,7 +44,7 @@ std::optional<TKeyCombination> ParseKeyCombination(const std::string& Text);
 std::optional<TKeyCombination> KeyPressCombination(unsigned Modifiers, uint32_t Keysym, const std::string& QtName);
 
 // Holds the grab of one combination while it exists. OnPress gets the X
-// server's time of each press.
+// server's time of each press, called from the event loop.
 class TGlobalKey {
 public:
     using TPressEvent = std::function<void(uint32_t Time)>;

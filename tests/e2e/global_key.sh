@@ -100,6 +100,11 @@ saved() { grep -q $'^Show=Ctrl+Alt+k\r$' "$APP/tovra.ini"; }
 wait_until 10 saved || fail "the settings file does not hold the new key: $(grep -a Show "$APP/tovra.ini" | cat -A)"
 click "$CFG" 80 444 # Close
 wait_until 10 cfg_hidden || fail "the configuration window stays"
+# The old key is let go: another client can hold it now.
+"$KEYGRAB" 0x20 0x40 >"$E2E_WORK/keygrab.out" &
+E2E_PIDS+=($!)
+held() { grep -q grabbed "$E2E_WORK/keygrab.out"; }
+wait_until 10 held || fail "Super+space is still held after the key changed"
 activate_other
 xdotool key super+space
 stays_inactive 2 "the old key after the change"
@@ -115,11 +120,8 @@ wait_exit 20 || fail "tovra still runs after the exit button"
 grep -q $'^Show=Ctrl+Alt+k\r$' "$APP/tovra.ini" || fail "the key was not kept at the exit"
 
 step "a key another program holds is one line on standard error; the bar still starts"
+# The test's client still holds Super+space, the default again.
 printf '%s\r\n' "[Config]" "EditDir=$APP" "" >"$APP/tovra.ini"
-"$KEYGRAB" 0x20 0x40 >"$E2E_WORK/keygrab.out" &
-E2E_PIDS+=($!)
-held() { grep -q grabbed "$E2E_WORK/keygrab.out"; }
-wait_until 10 held || fail "the test's client could not hold Super+space"
 start_tovra
 wait_until 20 find_bar || fail "no bar while the key is taken"
 wait_until 10 grep -q "is taken by another program" "$E2E_WORK/tovra.log" || fail "the taken key is not reported"
