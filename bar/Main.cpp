@@ -409,7 +409,8 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
 void TBarFrm::SetGlobalKey(const TKeyCombination& Key, bool Explicit)
 {
     if (!FGlobalKey)
-        FGlobalKey = std::make_unique<TGlobalKey>([this](uint32_t Time) { Dispatch([this, Time] { GlobalKeyPress(Time); }); });
+        FGlobalKey = std::make_unique<TGlobalKey>(
+            [this](uint32_t Time) { Dispatch([this, Time] { GlobalKeyPress(Time); }); });
     FGlobalKey->Set(Key, Explicit);
 }
 

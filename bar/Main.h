@@ -8,6 +8,7 @@
 // Bar" when it is full (270 high), "Show Bar" when small (78, or 80 after a
 // launch) - or full after a click on the section list, which leaves the hint.
 
+#include "host/GlobalKey.h"
 #include "platform/Vcl.h"
 
 #include <array>
@@ -116,8 +117,6 @@ public:
     // Makes Key (empty: none) the key that brings the bar forward from
     // anywhere, in place of the one held; Explicit: the settings name it.
     void SetGlobalKey(const TKeyCombination& Key, bool Explicit);
-    // The key held (for tests).
-    const TGlobalKey* GlobalKey() const { return FGlobalKey.get(); }
 
 private:
     // A press of the global key at the X server's Time: an inactive bar

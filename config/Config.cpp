@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -616,16 +616,16 @@ void TCfgFrm::LoadConfig()
     CheckUppercase->SetChecked(IniFile->ReadBool(kConfig, "Uppercase", true));
     CheckResize->SetChecked(IniFile->ReadBool(kConfig, "Resize", true));
     // The global key: absent, the default; empty, none; anything else must
-    // be a key combination, or there is no key.
-    // A stored value never holds a line end: "\n" is no value's.
+    // be a key combination, or there is no key. No stored value holds a
+    // line end, so "\n" stands for an absent key.
     std::string keyText = IniFile->ReadString(kKeys, "Show", "\n");
     const bool keyStored = keyText != "\n";
     if (!keyStored)
         keyText = kDefaultGlobalKey;
     const std::optional<TKeyCombination> key = ParseKeyCombination(keyText);
     if (!key)
-        std::fprintf(stderr, "tovra: the key \"%s\" in [%s] is not a key combination\n", shownOnOneLine(keyText).c_str(),
-                     kKeys.c_str());
+        std::fprintf(stderr, "tovra: the key \"%s\" in [%s] is not a key combination\n",
+                     shownOnOneLine(keyText).c_str(), kKeys.c_str());
     EditKey->SetKey(key.value_or(TKeyCombination{}));
     BarFrm->SetGlobalKey(EditKey->Key(), keyStored);
 }
