@@ -5,6 +5,8 @@
 #include "config/Config.h"
 #include "host/Launch.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace {
@@ -400,4 +402,35 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
         SwHiBtn->SetHint("Hide Bar");
     }
     SetWindowState(CfgFrm->CheckMin->Checked() ? wsMinimized : wsNormal);
+}
+
+// ---- the global key
+
+void TBarFrm::SetGlobalKey(const TKeyCombination& Key, bool Explicit)
+{
+    if (!FGlobalKey)
+        FGlobalKey = std::make_unique<TGlobalKey>(
+            [this](uint32_t Time) { Dispatch([this, Time] { GlobalKeyPress(Time); }); });
+    FGlobalKey->Set(Key, Explicit);
+}
+
+void TBarFrm::GlobalKeyPress(uint32_t Time)
+{
+    const uint64_t self = Widget()->winId();
+    const uint64_t active = DesktopActiveWindow();
+    if (active == self && WindowState() != wsMinimized) {
+        // The window manager takes the activation away from the bar, which
+        // then shrinks as on any deactivation.
+        RequestActiveWindow(FActiveBeforeKey, Time, self);
+        return;
+    }
+    FActiveBeforeKey = active;
+    SetWindowState(wsNormal);
+    Show();
+    SetHeight(FullHeight);
+    LoadToggleGlyph("/Hide.bmp");
+    SwHiBtn->SetHint("Hide Bar");
+    // The key's own time: the window manager grants a request that follows
+    // the user's input.
+    RequestActiveWindow(self, Time, active);
 }

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 namespace {
 
 const std::string kConfig = "Config";
+// Settings beyond the design's, in a section of Tovra's own.
+const std::string kKeys = "Tovra.Keys";
 
 // A file or font name is kept whole, never cut into another name: one that
 // would not fit its settings line ("BackImage=" or "Font1=" and the name,
@@ -47,6 +51,24 @@ void refuseLineEnds(const std::string& What, const std::string& Name)
         shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == 26 ? "^Z" : std::string(1, c);
     throw Exception("The " + What + " \"" + shown +
                     "\" holds a line break, which a settings line cannot hold: rename it or choose another");
+}
+
+// A stored value for a line of standard error: control bytes written out
+// as "\xNN", so that no value ends the line or starts another.
+std::string shownOnOneLine(const std::string& Value)
+{
+    std::string out;
+    for (const char c : Value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The bar's place on the desktop, absolute pixels: its left edge for
@@ -267,6 +289,12 @@ void TCfgFrm::buildMainPage()
     CheckResize = captioned(new TCheckBox(page, "CheckResize"), "Authomatic Resize", 224, 320, 97, 17);
     CheckResize->SetChecked(true);
     CheckOnTop = captioned(new TCheckBox(page, "CheckOnTop"), "Stay On Top", 368, 320, 89, 17);
+
+    // Below the options, where the page has room.
+    LabelKey = label(page, "LabelKey", "Global Key", 224, 342);
+    EditKey = place(new TKeyEdit(page, "EditKey"), 296, 339, 145, 17);
+    EditKey->SetHint("Press a key combination; Backspace or Delete: no global key");
+    EditKey->SetShowHint(true);
 }
 
 void TCfgFrm::buildSlotPages()
@@ -587,6 +615,19 @@ void TCfgFrm::LoadConfig()
     CheckMin->SetChecked(IniFile->ReadBool(kConfig, "Min", false));
     CheckUppercase->SetChecked(IniFile->ReadBool(kConfig, "Uppercase", true));
     CheckResize->SetChecked(IniFile->ReadBool(kConfig, "Resize", true));
+    // The global key: absent, the default; empty, none; anything else must
+    // be a key combination, or there is no key. No stored value holds a
+    // line end, so "\n" stands for an absent key.
+    std::string keyText = IniFile->ReadString(kKeys, "Show", "\n");
+    const bool keyStored = keyText != "\n";
+    if (!keyStored)
+        keyText = kDefaultGlobalKey;
+    const std::optional<TKeyCombination> key = ParseKeyCombination(keyText);
+    if (!key)
+        std::fprintf(stderr, "tovra: the key \"%s\" in [%s] is not a key combination\n",
+                     shownOnOneLine(keyText).c_str(), kKeys.c_str());
+    EditKey->SetKey(key.value_or(TKeyCombination{}));
+    BarFrm->SetGlobalKey(EditKey->Key(), keyStored);
 }
 
 void TCfgFrm::SaveConfig()
@@ -611,6 +652,11 @@ void TCfgFrm::SaveConfig()
     IniFile->WriteBool(kConfig, "Min", CheckMin->Checked());
     IniFile->WriteBool(kConfig, "Uppercase", CheckUppercase->Checked());
     IniFile->WriteBool(kConfig, "Resize", CheckResize->Checked());
+    // A file without the key keeps its bytes while the key is the default.
+    const std::string key = EditKey->Key().Text();
+    if (key != kDefaultGlobalKey || IniFile->ReadString(kKeys, "Show", "\n") != "\n")
+        IniFile->WriteString(kKeys, "Show", key);
+    BarFrm->SetGlobalKey(EditKey->Key(), true);
     for (int ix = 1; ix <= 100; ++ix) {
         Captions[ix] = CutUtf8(TheCaptions[ix]->Text(), kCaptionMax);
         Programs[ix] = CutUtf8(ThePrograms[ix]->Text(), kCommandLineMax);
