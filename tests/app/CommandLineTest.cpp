@@ -84,21 +84,24 @@ protected:
         argv.insert(argv.end(), Args.begin(), Args.end());
         const fs::path out = Root / "out", err = Root / "err";
 
+        // The child of this threaded process makes system calls alone until
+        // it execs, so everything is made ready before the fork.
+        std::vector<char*> a, en;
+        for (std::string& s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        for (std::string& s : env)
+            en.push_back(s.data());
+        en.push_back(nullptr);
+        const std::string home = Home.string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(Home.c_str()) != 0)
+            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(home.c_str()) != 0)
                 ::_exit(120);
             if (asOther && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
                 ::_exit(121);
-            std::vector<char*> a, en;
-            for (std::string& s : argv)
-                a.push_back(s.data());
-            a.push_back(nullptr);
-            for (std::string& s : env)
-                en.push_back(s.data());
-            en.push_back(nullptr);
             ::execve(a[0], a.data(), en.data());
             ::_exit(127);
         }
