@@ -37,6 +37,16 @@ std::string GivenOption(const std::vector<std::string>& Args, const QString& Nam
     return "--" + Name.toStdString();
 }
 
+// Text for the error line: a control character (a line end in an
+// argument, say) shows as "?", so that the error stays one line.
+std::string OneLine(std::string Text)
+{
+    for (char& c : Text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    return Text;
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args)
@@ -71,7 +81,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args)
     if (!parser.parse(args)) {
         out.Action = TCommandLine::caError;
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
-            out.Error = "unknown option " + GivenOption(Args, unknown.first());
+            out.Error = OneLine("unknown option " + GivenOption(Args, unknown.first()));
         } else {
             // Qt's own wording ("Missing value after 'style'."), as a line of ours.
             QString text = parser.errorText();
@@ -79,7 +89,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args)
                 text.chop(1);
             if (!text.isEmpty())
                 text[0] = text[0].toLower();
-            out.Error = text.toLocal8Bit().toStdString();
+            out.Error = OneLine(text.toLocal8Bit().toStdString());
         }
         return out;
     }
@@ -91,8 +101,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args)
         out.Action = TCommandLine::caSettings;
     else if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
         out.Action = TCommandLine::caError;
-        out.Error = "unexpected argument \"" + extra.first().toLocal8Bit().toStdString() +
-                    "\": the bar takes no files or other arguments";
+        out.Error = OneLine("unexpected argument \"" + extra.first().toLocal8Bit().toStdString() +
+                            "\": the bar takes no files or other arguments");
     }
     return out;
 }

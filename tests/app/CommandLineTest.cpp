@@ -170,6 +170,9 @@ const TCliCase CliCases[] = {
      "tovra: unexpected value after '--settings' (try tovra --help)\n"},
     {"Argument", {"notes.txt"}, false, 2, "", true,
      "tovra: unexpected argument \"notes.txt\": the bar takes no files or other arguments (try tovra --help)\n"},
+    {"ArgumentWithALineEnd", {"a\nb"}, false, 2, "", true,
+     "tovra: unexpected argument \"a?b\": the bar takes no files or other arguments (try tovra --help)\n"},
+    {"OptionWithALineEnd", {"--a\r\nb"}, false, 2, "", true, "tovra: unknown option --a??b (try tovra --help)\n"},
     {"ArgumentAfterDoubleDash", {"--", "--help"}, false, 2, "", true,
      "tovra: unexpected argument \"--help\": the bar takes no files or other arguments (try tovra --help)\n"},
 };
