@@ -6,6 +6,7 @@
 #include "ini/BigIni.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,9 +104,18 @@ TEST_F(SettingsDefaultsTest, SharedFileThatIsNoRegularFileIsReportedAndNotUsed)
     const TCase cases[] = {
         {"a folder", [](const fs::path& Shared) { fs::create_directory(Shared); }},
         {"a FIFO", [](const fs::path& Shared) { ASSERT_EQ(::mkfifo(Shared.c_str(), 0644), 0); }},
+        // Another user's link to a file of defaults: never followed (root
+        // alone can give a link away, so the case needs root).
+        {"another user's link", [](const fs::path& Shared) {
+             writeFile(Shared.parent_path() / "real.ini", SharedText);
+             fs::create_symlink("real.ini", Shared);
+             ASSERT_EQ(::lchown(Shared.c_str(), 65534, 65534), 0);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (std::string(c.Name) == "another user's link" && ::geteuid() != 0)
+            continue;
         fs::remove_all(FShared);
         c.Make(FShared);
         FRec.Errors.clear();
