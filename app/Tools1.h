@@ -55,10 +55,12 @@ void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initiald
 // The section names file the bar and the configuration read: "Items.txt"
 // in the current folder; where the program folder is not the user's to
 // write, the user's own in UserConfigFolder(), first copied there from the
-// program folder's. Error making the user's folder: EInOutError.
+// program folder's, and when there is none of the user's even so, the
+// current folder's. Error making the user's folder: EInOutError.
 std::string ItemsFile();
 // The section names file a rename writes for Folder: Folder's "Items.txt";
-// for the program folder when the user may not write it, ItemsFile().
+// for the program folder when the user may not write it, the user's own in
+// UserConfigFolder().
 std::string ItemsFileIn(const std::string& Folder);
 
 // The first start of a user whose settings file is their own (the program

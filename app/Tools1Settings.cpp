@@ -61,9 +61,15 @@ std::string ItemsFile()
         return "Items.txt";
     const std::string own = UserConfigFolder() + "/Items.txt";
     // The first use takes the installed names; a copy that fails leaves the
-    // file missing, which its reader reports.
+    // file missing.
     std::error_code ec;
     std::filesystem::copy_file(AppFolder() + "/Items.txt", own, std::filesystem::copy_options::skip_existing, ec);
+    // Without one of the user's own, the names are looked for where a
+    // writable program folder has them read: the current folder. Neither
+    // there: the user's own name, whose reader reports it missing.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(own, ec)) &&
+        std::filesystem::exists(std::filesystem::symlink_status("Items.txt", ec)))
+        return "Items.txt";
     return own;
 }
 
@@ -71,7 +77,7 @@ std::string ItemsFileIn(const std::string& Folder)
 {
     std::error_code ec;
     if (!Folder.empty() && !AppFolderWritable() && std::filesystem::equivalent(Folder, AppFolder(), ec))
-        return ItemsFile();
+        return UserConfigFolder() + "/Items.txt";
     return Folder + PathDelim + "Items.txt";
 }
 

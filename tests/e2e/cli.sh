@@ -154,4 +154,51 @@ tr -d '\r' <"$own" | grep -qx 'OnTop=1' || fail "the user's file lacks the share
 cmp -s "$shared/tovra.ini" "$E2E_WORK/shared.ini" || fail "the shared settings file was changed"
 [ "$(stat -c %Y "$shared/tovra.ini")" = "$(stat -c %Y "$E2E_WORK/shared.ini")" ] || fail "the shared settings file was rewritten"
 [ ! -e "$shared/tovra.ini.lock" ] || fail "a lock was made in the program folder"
+tr -d '\r' <"$user_home/.config/tovra/Items.txt" | cmp -s - <(tr -d '\r' <"$shared/Items.txt") \
+    || fail "the user has no copy of the installed section names"
+
+step "without section names of the user's or the program folder's, the current folder's are read"
+rm "$user_home/.config/tovra/Items.txt"
+chmod u+w "$shared"
+mv "$shared/Items.txt" "$E2E_WORK/Items.away"
+chmod a-w "$shared"
+here="$E2E_WORK/here"
+mkdir "$here"
+printf '%s\r\n' "1) HERE" "2) HERE" "3) HERE" "4) HERE" "5) HERE" "6) HERE" "7) HERE" "8) HERE" "9) HERE" "10) HERE" \
+    >"$here/Items.txt"
+(cd "$here" && exec "${AS[@]}" "${user_env[@]}" "$shared/tovra") >"$E2E_WORK/tovra.log" 2>&1 &
+TOVRA_PID=$!
+E2E_PIDS+=("$TOVRA_PID")
+# A section names file that cannot be read is reported while the bar is
+# made, before it shows.
+wait_until 20 eval 'find_bar || box_open' || fail "no bar"
+no_boxes || fail "an error was shown: $(cat "$E2E_WORK/tovra.log")"
+cp "$here/Items.txt" "$E2E_WORK/here.txt"
+
+step "a rename writes the user's own section names, not the current folder's"
+xdotool windowactivate --sync "$BAR" 2>/dev/null || true
+click "$BAR" 36 15 # Set Bar
+wait_until 10 cfg_visible || fail "no configuration window"
+xdotool windowactivate --sync "$CFG" 2>/dev/null || true
+sleep 0.5
+click "$CFG" 69 50 # the "Main" tab
+sleep 0.3
+# "Sections Names": the list, the name field, "Change" (as in appearance.sh).
+click "$CFG" 450 269
+wait_until 10 dropdown_shown || fail "the section names' list did not drop down"
+xdotool key --clearmodifiers Down Down Return
+wait_until 10 dropdown_gone || fail "the section names' list stays down"
+click "$CFG" 450 299
+xdotool type --delay 5 "new name"
+click "$CFG" 450 329
+own_items="$user_home/.config/tovra/Items.txt"
+wait_until 10 eval 'tr -d "\r" <"$own_items" 2>/dev/null | grep -qx "3) NEW NAME"' \
+    || fail "the user's Items.txt holds: $(cat -A "$own_items" 2>&1)"
+tr -d '\r' <"$own_items" | grep -qx "10) HERE" || fail "the user's Items.txt lost the other names: $(cat -A "$own_items")"
+cmp -s "$here/Items.txt" "$E2E_WORK/here.txt" || fail "the current folder's Items.txt was written"
+no_boxes || fail "an error was shown: $(cat "$E2E_WORK/tovra.log")"
+kill -TERM "$TOVRA_PID"
+wait_exit 20 || fail "the bar still runs after SIGTERM"
+# Every error shown is on standard error too.
+! grep -q 'Items.txt' "$E2E_WORK/tovra.log" || fail "the section names were not read: $(cat "$E2E_WORK/tovra.log")"
 echo "PASS"
