@@ -5,7 +5,9 @@
 # starts no bar, also with a display; Qt's own options still start the bar.
 # On a program folder the user may not write (as user nobody when run as
 # root) the first start takes the program folder's tovra.ini as defaults
-# and saves into the user's own file, leaving the shared one alone. Under a
+# and saves into the user's own file, leaving the shared one alone; without
+# section names of the user's or the program folder's, the current folder's
+# are read, and a rename writes the user's own. Under a
 # German locale the file dialog of "Browse" speaks German: its delete
 # question comes up titled "Löschen" (photographed, german-file-dialog.png
 # in the work folder, kept).
