@@ -79,8 +79,8 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool ParentFont);
 
-    // The hint shows by itself when the pointer rests on the control, if
-    // ShowHint is on.
+    // The hint shows by itself, as plain text, when the pointer rests on the
+    // control, if ShowHint is on.
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Hint);
     bool ShowHint() const { return FShowHint; }

@@ -4,7 +4,8 @@
 # AT-SPI (accessibility.py beside this script). Every row of a table (role,
 # name, description, states) is checked for the bar and the configuration
 # window; then, through the reader's own actions only, a slot's caption is
-# changed and saved and a section renamed, and the new names are read back.
+# changed and saved, a slot filled, saved and started, and a section
+# renamed, and the new names are read back.
 #   accessibility.sh PROGRAM_FOLDER
 if [ -z "${TOVRA_E2E_SESSION_BUS:-}" ]; then
     # A session bus of the test's own, ended with it.
@@ -100,21 +101,30 @@ push button|Change Tovra Directory, Choose folder||enabled|1
 ROWS
 
 step "a caption typed by the reader and saved names the bar's button"
-a11y press Configura "page tab" "Section 1"
+a11y press Configura "page tab" "Section 1" || fail "the Section 1 tab has no press action"
 wait_until 10 shows Configura "text" "Button 1, Edit Caption" || fail "the Section 1 page did not show"
 a11y type Configura text "Button 1, Edit Caption" "Shell" || fail "the caption field takes no text"
-a11y press Configura "push button" Save
+a11y press Configura "push button" Save || fail "Save has no press action"
 wait_until 10 shows Tovra "push button" Shell || { a11y dump Tovra >&2; fail "the bar's button is not named Shell"; }
 shows Tovra "push button" Term && fail "the old name Term is still read"
 grep -q $'^1=Shell\r$' "$APP/tovra.ini" || fail "the new caption was not saved"
 
+step "a slot filled, saved and started by the reader, by name"
+a11y type Configura text "Button 4, Edit Caption" "Touch" || fail "the caption field takes no text"
+a11y type Configura text "Button 4, Edit Program" "touch $E2E_WORK/started" || fail "the program field takes no text"
+a11y press Configura "push button" Save || fail "Save has no press action"
+wait_until 10 shows Tovra "push button" Touch || { a11y dump Tovra >&2; fail "the filled slot is not named Touch"; }
+a11y check Tovra <<<$'push button\tTouch\ttouch '"$E2E_WORK"$'/started\tenabled\t1' || fail "the filled slot's row"
+a11y press Tovra "push button" Touch || fail "the launch button has no press action"
+wait_until 10 test -e "$E2E_WORK/started" || fail "the slot pressed by the reader did not start"
+
 step "a section renamed by the reader is said by both lists"
-a11y press Configura "page tab" Main
+a11y press Configura "page tab" Main || fail "the Main tab has no press action"
 wait_until 10 shows Configura "push button" Change || fail "the Main page did not show"
-a11y type Configura text "Sections Names, Type a new name" "tools"
-a11y press Configura "push button" Change
+a11y type Configura text "Sections Names, Type a new name" "tools" || fail "the name field takes no text"
+a11y press Configura "push button" Change || fail "Change has no press action"
 wait_until 10 shows Configura "combo box" "1) TOOLS" || { a11y dump Configura >&2; fail "the list does not say the new name"; }
-a11y press Configura "push button" Save
+a11y press Configura "push button" Save || fail "Save has no press action"
 wait_until 10 shows Tovra "combo box" "1) TOOLS" || { a11y dump Tovra >&2; fail "the bar's list does not say the new name"; }
 
 step "done"
