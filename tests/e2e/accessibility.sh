@@ -42,6 +42,8 @@ start_tovra
 step "the bar appears on the bus"
 wait_until 30 find_bar || fail "no bar on the display"
 wait_until 30 shows Tovra "push button" Term || { a11y dump Tovra >&2; fail "the bar is not on the AT-SPI bus"; }
+# The idle pass puts "?" on a slot without a caption.
+wait_until 10 shows Tovra "push button" "?" || { a11y dump Tovra >&2; fail "no button named ?"; }
 
 step "the bar's table"
 table Tovra <<'ROWS'
