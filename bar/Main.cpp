@@ -83,6 +83,8 @@ TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
     SpinButton1->SetBounds(97, 5, 17, 180);
     SpinButton1->UpGlyph().LoadFromFile(":/glyphs/SpinUp.bmp");
     SpinButton1->DownGlyph().LoadFromFile(":/glyphs/SpinDown.bmp");
+    // The up arrow steps back through the sections, the down arrow on.
+    SpinButton1->SetArrowNames("Previous section", "Next section");
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -236,8 +238,16 @@ void TBarFrm::ComboBox1Change(TObject*)
     const int base = SectionIndex() * 10;
     for (int n = 1; n <= 10; ++n) {
         TButton3D* b = TheButtons[static_cast<size_t>(n)];
+        const std::string& program = Programs[static_cast<size_t>(base + n)];
         b->SetCaption(Captions[static_cast<size_t>(base + n)]);
-        b->SetEnabled(!Programs[static_cast<size_t>(base + n)].empty());
+        b->SetEnabled(!program.empty());
+        // The hint shows what the button starts, which a caption cut to the
+        // face may hide; a screen reader hears the caption as shown and the
+        // command line, or that the slot is empty.
+        b->SetHint(program.empty() ? EmptySlotHint : program);
+        b->SetShowHint(true);
+        b->SetAccessibleName(program.empty() ? EmptySlotName : std::string());
+        b->SetAccessibleDescription(b->Hint());
     }
 }
 

@@ -32,6 +32,10 @@ public:
     static constexpr int TopDownFull = 305;
     static constexpr int TopMiddleSmall = 269;
     static constexpr int TopMiddleFull = 162;
+    // A launch button of an empty slot: what a screen reader calls it, and
+    // its hint (also its description).
+    static constexpr const char* EmptySlotName = "Empty";
+    static constexpr const char* EmptySlotHint = "Empty: set it in Set Bar";
 
     // Refills the ten buttons from the launch table for the selected
     // section (also called by the configuration window).

@@ -284,6 +284,25 @@ void TCfgFrm::buildMainPage()
     SpeedButton1 = place(new TSpeedButton(GroupBox4, "SpeedButton1"), 144, 24, 25, 25);
     SpeedButton1->Glyph().SetImage(folderGlyph());
 
+    // A screen reader names each field of the page by its group and what
+    // labels it (a label, or the button beside it that sets it). A list is
+    // named by its entry shown on this desktop, so its label and group
+    // describe it.
+    EditCol->SetAccessibleName("Background, Title BackColor");
+    EditCol2->SetAccessibleName("Background, Buttons BackColor");
+    EditCol3->SetAccessibleName("Background, Buttons Color");
+    EditFont1->SetAccessibleName("Background, Font sample");
+    Label1->SetFocusControl(ComboBox2);
+    ComboBox2->SetAccessibleDescription("Position on desktop, Horizontal");
+    Label2->SetFocusControl(ComboBox3);
+    ComboBox3->SetAccessibleDescription("Position on desktop, Vertical");
+    Label3->SetFocusControl(ComboBox1);
+    ComboBox1->SetAccessibleDescription("Sections Names, Select a section");
+    Label4->SetFocusControl(Edit1);
+    Edit1->SetAccessibleName("Sections Names, Type a new name");
+    EditDir->SetAccessibleName("Change Tovra Directory");
+    SpeedButton1->SetAccessibleName("Change Tovra Directory, Choose folder");
+
     CheckSmall = captioned(new TCheckBox(page, "CheckSmall"), "Small Bar On Use", 224, 296, 97, 17);
     CheckMin = captioned(new TCheckBox(page, "CheckMin"), "Minimize On Use", 368, 296, 97, 17);
     CheckResize = captioned(new TCheckBox(page, "CheckResize"), "Authomatic Resize", 224, 320, 97, 17);
@@ -308,13 +327,20 @@ void TCfgFrm::buildSlotPages()
 
         TGroupBox* box = new TGroupBox(TabbedNotebook1->Page(k), "SlotBox" + num);
         captioned(box, "Button " + num, left, top, 233, 57);
-        label(box, "CapLabel" + num, "Edit Caption", 8, 14);
-        label(box, "ProgLabel" + num, "Edit Program", 92, 14);
+        TLabel* capLabel = label(box, "CapLabel" + num, "Edit Caption", 8, 14);
+        TLabel* progLabel = label(box, "ProgLabel" + num, "Edit Program", 92, 14);
         slotBox[n] = box;
         EditCap[n] = place(new TEdit(box, "EditCap" + num), 8, 32, 69, 20);
         EditProg[n] = place(new TEdit(box, "EditProg" + num), 92, 32, 69, 20);
         BrowseBt[n] = captioned(new TButton(box, "BrowseBt" + num), "Browse", 176, 32, 40, 20);
         BrowseBt[n]->SetTag(pos);
+        // A screen reader names each field by its group and its label, so
+        // that the hundred alike fields tell apart.
+        capLabel->SetFocusControl(EditCap[n]);
+        progLabel->SetFocusControl(EditProg[n]);
+        EditCap[n]->SetAccessibleName(box->Caption() + ", Edit Caption");
+        EditProg[n]->SetAccessibleName(box->Caption() + ", Edit Program");
+        BrowseBt[n]->SetAccessibleName(box->Caption() + ", Browse");
     }
 }
 

@@ -6,7 +6,8 @@
 // A tool button with a glyph. With NumGlyphs 2 the glyph bitmap holds two
 // images side by side: the left one shown normally, the right one while
 // disabled. The pixel at the glyph's lower left corner marks the
-// transparent colour. Its hint shows by itself when ShowHint is on.
+// transparent colour. Its hint shows by itself when ShowHint is on, and
+// names it for a screen reader (unless AccessibleName does).
 class TSpeedButton : public TControl {
 public:
     TSpeedButton(TControl* Parent, std::string Name);
@@ -17,6 +18,10 @@ public:
     void Click();
 
     TNotifyEvent OnClick;
+
+protected:
+    void HintChanged() override { UpdateAccessibleName(); }
+    std::string KindAccessibleName() const override { return Hint(); }
 
 private:
     void GlyphChanged();

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPalette>
+#include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -309,6 +310,8 @@ void TControl::CreateDeferredWidget()
         ColorChanged();
     SetHint(FHint);
     WidgetCreated();
+    UpdateAccessibleName();
+    SetAccessibleDescription(FAccessibleDescription);
     Realign();
     if (FHidden)
         FWidget->hide();
@@ -373,8 +376,16 @@ void TControl::FontChanged() { Repaint(); }
 void TControl::SetHint(const std::string& Hint)
 {
     FHint = Hint;
-    if (!FDeferred)
-        FWidget->setToolTip(FShowHint ? QStr(FHint) : QString());
+    if (!FDeferred) {
+        // A hint is plain text: one that looks like markup (a command line
+        // holding "<b>", say) is shown as it is, never rendered.
+        QString tip = FShowHint ? QStr(FHint) : QString();
+        if (Qt::mightBeRichText(tip))
+            tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap);
+        if (FWidget->toolTip() != tip)
+            FWidget->setToolTip(tip);
+    }
+    HintChanged();
 }
 
 void TControl::SetShowHint(bool ShowHint)
@@ -389,6 +400,29 @@ void TControl::SetCaption(const std::string& Caption)
         return;
     FCaption = Caption;
     CaptionChanged();
+}
+
+void TControl::SetAccessibleName(const std::string& Name)
+{
+    FAccessibleName = Name;
+    UpdateAccessibleName();
+}
+
+void TControl::UpdateAccessibleName()
+{
+    if (FDeferred)
+        return;
+    const QString name = QStr(FAccessibleName.empty() ? KindAccessibleName() : FAccessibleName);
+    // Qt tells the reader of each change it is given: give it changes only.
+    if (FWidget->accessibleName() != name)
+        FWidget->setAccessibleName(name);
+}
+
+void TControl::SetAccessibleDescription(const std::string& Description)
+{
+    FAccessibleDescription = Description;
+    if (!FDeferred && FWidget->accessibleDescription() != QStr(Description))
+        FWidget->setAccessibleDescription(QStr(Description));
 }
 
 void TControl::SetFocus() { Widget()->setFocus(Qt::OtherFocusReason); }

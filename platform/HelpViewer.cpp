@@ -24,6 +24,7 @@ THelpViewer::THelpViewer(QWidget* Owner)
     FText = new QPlainTextEdit(FWindow);
     FText->setObjectName("HelpText");
     FText->setReadOnly(true);
+    FText->setAccessibleName("Help text");
     // The help text lines up its columns with blanks and breaks its own
     // lines: a fixed-pitch face, and no wrapping.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

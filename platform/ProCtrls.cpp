@@ -1,5 +1,6 @@
 #include "platform/ProCtrls.h"
 
+#include "platform/Accessible.h"
 #include "platform/Forms.h"
 #include "platform/QtText.h"
 #include "platform/ShellApi.h"
@@ -57,6 +58,8 @@ TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, 
     auto* w = static_cast<TUrlWidget*>(Widget());
     w->Label = this;
     w->setCursor(Qt::PointingHandCursor);
+    // A reader's press is a click, through the dispatch point as the mouse's.
+    SetAccessibleRole(w, QAccessible::Link, [this] { Dispatch([this] { Click(); }); });
     Font().SetColor(clBlue);
     Font().SetStyle(fsUnderline);
 }

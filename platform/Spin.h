@@ -13,6 +13,8 @@ public:
     // The arrow buttons' widgets (for tests: each is a repeating push button).
     QWidget* UpButton() const { return FUp; }
     QWidget* DownButton() const { return FDown; }
+    // What a screen reader calls each arrow (by default "Up" and "Down").
+    void SetArrowNames(const std::string& Up, const std::string& Down);
 
     TNotifyEvent OnUpClick;
     TNotifyEvent OnDownClick;

@@ -1,5 +1,6 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/Accessible.h"
 #include "platform/Forms.h"
 #include "platform/QtText.h"
 
@@ -104,6 +105,22 @@ void TLabel::Showing()
 {
     if (FSizeStale)
         FitSize();
+    TieFocusControl();
+}
+
+void TLabel::SetFocusControl(TControl* Control)
+{
+    FFocusControl = Control;
+    if (!WidgetDeferred() && Widget()->isVisible())
+        TieFocusControl();
+}
+
+void TLabel::TieFocusControl()
+{
+    auto* l = static_cast<QLabel*>(Widget());
+    QWidget* buddy = FFocusControl ? FFocusControl->Widget() : nullptr;
+    if (l->buddy() != buddy)
+        l->setBuddy(buddy);
 }
 
 int TLabel::Width() const
@@ -603,11 +620,17 @@ protected:
 TGroupBox::TGroupBox(TControl* Parent, std::string Name)
     : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new TGroupWidget(ParentWidgetOf(Parent)))
 {
+    if (!WidgetDeferred())
+        WidgetCreated();
 }
 
 QWidget* TGroupBox::NewWidget(QWidget* Parent) { return new TGroupWidget(Parent); }
 
-void TGroupBox::WidgetCreated() { CaptionChanged(); }
+void TGroupBox::WidgetCreated()
+{
+    SetAccessibleRole(Widget(), QAccessible::Grouping);
+    CaptionChanged();
+}
 
 void TGroupBox::CaptionChanged()
 {
@@ -615,4 +638,5 @@ void TGroupBox::CaptionChanged()
         return;
     static_cast<TGroupWidget*>(Widget())->Caption = QStr(Caption());
     Widget()->update();
+    UpdateAccessibleName();
 }

@@ -27,6 +27,10 @@ public:
     // No background of its own: the parent shows through.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Transparent);
+    // The control the label labels, for a screen reader (its buddy). Tied
+    // when the label is shown, so that neither widget is made for it.
+    TControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TControl* Control);
 
 protected:
     // For kinds that draw the label themselves.
@@ -41,6 +45,8 @@ protected:
 private:
     void AdjustSize();
     void FitSize() const;
+    void TieFocusControl();
+    TControl* FFocusControl = nullptr;
     mutable bool FSizeStale = false;
     bool FAutoSize = true;
     bool FWordWrap = false;
@@ -169,13 +175,15 @@ private:
     int FModalResult = 0;
 };
 
-// A framed group with a caption; the parent of its controls.
+// A framed group with a caption; the parent of its controls. A screen
+// reader hears it as a group named by its caption.
 class TGroupBox : public TControl {
 public:
     TGroupBox(TControl* Parent, std::string Name);
 
 protected:
     void CaptionChanged() override;
+    std::string KindAccessibleName() const override { return Caption(); }
     QWidget* NewWidget(QWidget* Parent) override;
     void WidgetCreated() override;
 };

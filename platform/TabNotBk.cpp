@@ -1,5 +1,6 @@
 #include "platform/TabNotBk.h"
 
+#include "platform/Accessible.h"
 #include "platform/QtText.h"
 
 #include <QFrame>
@@ -18,6 +19,7 @@ TTabPage::TTabPage(TControl* Parent, std::string Name, QWidget* Widget)
 TTabbedNotebook::TTabbedNotebook(TControl* Parent, std::string Name)
     : TControl(Parent, std::move(Name), new QWidget(ParentWidgetOf(Parent)))
 {
+    SetAccessibleRole(Widget(), QAccessible::PageTabList);
     FTabFont.Assign(Font().Data());
     FTabFont.OnChange = [this] {
         for (QWidget* t : FTabs)
@@ -37,10 +39,13 @@ void TTabbedNotebook::SetPages(const std::vector<std::string>& Captions)
     for (size_t i = 0; i < Captions.size(); ++i) {
         auto* frame = new QFrame(Widget());
         frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        SetAccessibleRole(frame, QAccessible::Pane);
+        frame->setAccessibleName(QStr(Captions[i]));
         auto* page = new TTabPage(this, "Page" + std::to_string(i), frame);
         SetWidgetVisible(page->Widget(), i == 0);
         FPages.push_back(page);
         auto* tab = new QToolButton(Widget());
+        SetAccessibleRole(tab, QAccessible::PageTab);
         tab->setObjectName(QStr("Tab" + std::to_string(i)));
         tab->setText(QStr(Captions[i]));
         tab->setCheckable(true);

@@ -1,7 +1,9 @@
 #pragma once
 // The tabbed notebook: rows of tabs above a page area, TabsPerRow tabs a
 // row, the first page's tab in the top row. Each page is the parent of the
-// controls placed on it.
+// controls placed on it. For a screen reader the notebook is a list of page
+// tabs, each named by its caption, selected while its page shows; each
+// page is a pane named by its tab's caption.
 
 #include "platform/Controls.h"
 
