@@ -6,28 +6,36 @@
 # builds one so and has it written to build/package/).
 
 set(tovra_debian ${PROJECT_SOURCE_DIR}/cmake/debian)
-set(tovra_docs ${CMAKE_BINARY_DIR}/docs)
+set(tovra_docs_dir ${CMAKE_BINARY_DIR}/docs)
 
 # gzip -n leaves out the name and time, so the same source gives the same file.
-add_custom_command(OUTPUT ${tovra_docs}/tovra.1.gz ${tovra_docs}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${tovra_docs}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tovra.1 ${tovra_debian}/changelog ${tovra_docs}
-    COMMAND gzip -9nf ${tovra_docs}/tovra.1 ${tovra_docs}/changelog
+add_custom_command(OUTPUT ${tovra_docs_dir}/tovra.1.gz ${tovra_docs_dir}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tovra_docs_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tovra.1 ${tovra_debian}/changelog ${tovra_docs_dir}
+    COMMAND gzip -9nf ${tovra_docs_dir}/tovra.1 ${tovra_docs_dir}/changelog
     DEPENDS ${PROJECT_SOURCE_DIR}/docs/tovra.1 ${tovra_debian}/changelog
     VERBATIM)
-add_custom_target(tovra_docs ALL DEPENDS ${tovra_docs}/tovra.1.gz ${tovra_docs}/changelog.gz)
+add_custom_target(tovra_docs ALL DEPENDS ${tovra_docs_dir}/tovra.1.gz ${tovra_docs_dir}/changelog.gz)
 
-install(FILES ${tovra_docs}/tovra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${tovra_docs_dir}/tovra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/org.tovra.tovra.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${tovra_debian}/copyright ${tovra_docs}/changelog.gz
+install(FILES ${tovra_debian}/copyright ${tovra_docs_dir}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovra)
 
-# The changelog's newest entry names the version the package carries.
-file(STRINGS ${tovra_debian}/changelog tovra_newest LIMIT_COUNT 1)
-if(NOT tovra_newest MATCHES "^tovra \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "cmake/debian/changelog begins with \"${tovra_newest}\", not version ${PROJECT_VERSION}")
-endif()
+# The changelog's newest entry, the manual page's title line and the
+# metainfo's newest release name the project's version.
+foreach(check "cmake/debian/changelog|^tovra \\(${PROJECT_VERSION}\\) "
+        "docs/tovra.1|^\\.TH TOVRA 1 .* \"Tovra ${PROJECT_VERSION}\" "
+        "resources/org.tovra.tovra.metainfo.xml|<release version=\"${PROJECT_VERSION}\"")
+    string(REPLACE "|" ";" check "${check}")
+    list(GET check 0 file)
+    list(GET check 1 pattern)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${file} found REGEX "${pattern}")
+    if(NOT found)
+        message(FATAL_ERROR "${file} does not name version ${PROJECT_VERSION} (${pattern})")
+    endif()
+endforeach()
 
 set(TOVRA_PACKAGE_MAINTAINER "Tovra developers <tovra@tovra.org>" CACHE STRING
     "The Maintainer field of the Debian package")
