@@ -84,8 +84,6 @@ chmod 755 "$E2E_WORK"
 for u in "${USERS[@]}"; do
     mkdir -m 700 "$E2E_WORK/home-$u" "$E2E_WORK/run-$u"
     chown "$u:$(id -gn "$u")" "$E2E_WORK/home-$u" "$E2E_WORK/run-$u"
-    touch "$E2E_WORK/tovra-$u.log"
-    chown "$u" "$E2E_WORK/tovra-$u.log"
 done
 
 # as USER COMMAND...: runs COMMAND as USER, with the user's own home and
