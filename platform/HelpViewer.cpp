@@ -1,11 +1,13 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Graphics.h"
 #include "platform/QtText.h"
 #include "platform/Screens.h"
 #include "platform/SysUtils.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
@@ -19,6 +21,7 @@ THelpViewer::THelpViewer(QWidget* Owner)
     FWindow = new QWidget(Owner, Qt::Dialog);
     FWindow->setWindowTitle("Tovra Help");
     FWindow->setObjectName("HelpViewer");
+    FWindow->setPalette(FixedPalette());
     auto* layout = new QVBoxLayout(FWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     FText = new QPlainTextEdit(FWindow);

@@ -2,8 +2,17 @@
 // The tabbed notebook: rows of tabs above a page area, TabsPerRow tabs a
 // row, the first page's tab in the top row. Each page is the parent of the
 // controls placed on it.
+//
+// Keys: Tab stops at the selected page's tab only, which shows the style's
+// focus frame; Left and Right there turn to the page before or after it.
+// Anywhere in the notebook's window Ctrl+Tab and Ctrl+PgDn turn to the next
+// page, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one, round from the
+// last to the first and back. A turn by the keys is the user's (OnClick);
+// the focus, if it was in the notebook, goes to the new page's tab.
 
 #include "platform/Controls.h"
+
+#include <Qt>
 
 #include <string>
 #include <vector>
@@ -36,6 +45,13 @@ public:
     TNotifyEvent OnClick;
 
     void SetBounds(int Left, int Top, int Width, int Height) override;
+    std::vector<QWidget*> TabStops() const override;
+    // The user turns to page Index (for the layer's keys): as a click on
+    // its tab.
+    void TurnTo(int Index);
+    // Ctrl+Tab and the like, pressed in the notebook's window: true when it
+    // turned the page.
+    bool PageKey(int Key, Qt::KeyboardModifiers Modifiers);
 
 private:
     void Arrange();
