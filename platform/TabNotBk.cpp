@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 constexpr int TabHeight = 20;
@@ -128,6 +129,9 @@ void TTabbedNotebook::SetPageIndex(int Index)
 {
     if (Index < 0 || Index >= PageCount())
         return;
+    // A tab that had the focus hands it to the new page's, the one Tab stops at.
+    const QWidget* focus = Widget()->window()->focusWidget();
+    const bool tabFocused = std::find(FTabs.begin(), FTabs.end(), focus) != FTabs.end();
     FPageIndex = Index;
     for (int i = 0; i < PageCount(); ++i) {
         SetWidgetVisible(FPages[static_cast<size_t>(i)]->Widget(), i == Index);
@@ -135,6 +139,8 @@ void TTabbedNotebook::SetPageIndex(int Index)
         tab->setChecked(i == Index);
         tab->setFocusPolicy(i == Index ? Qt::TabFocus : Qt::NoFocus);
     }
+    if (tabFocused)
+        FTabs[static_cast<size_t>(Index)]->setFocus(Qt::TabFocusReason);
     Arrange();
 }
 

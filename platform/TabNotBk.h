@@ -33,6 +33,7 @@ public:
     std::string PageCaption(int Index) const;
     int PageIndex() const { return FPageIndex; }
     // Shows page Index (outside the pages: nothing changes); fires nothing.
+    // The focus, if a tab had it, goes to the new page's tab.
     void SetPageIndex(int Index);
     int TabsPerRow() const { return FTabsPerRow; }
     void SetTabsPerRow(int Count);

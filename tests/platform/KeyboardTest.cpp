@@ -180,6 +180,12 @@ TEST_F(LayerTest, NotebookPageKeysTurnPagesFromAnywhereInItsWindow)
     QTest::keyClick(book.Tab(1), Qt::Key_Left);
     EXPECT_EQ(book.PageIndex(), 0);
     EXPECT_EQ(form.Widget()->focusWidget(), book.Tab(0));
+    // The program turns the page: the focus goes along to the tab Tab
+    // stops at.
+    book.SetPageIndex(2);
+    EXPECT_EQ(form.Widget()->focusWidget(), book.Tab(2));
+    QTest::keyClick(book.Tab(2), Qt::Key_Tab);
+    EXPECT_EQ(form.Widget()->focusWidget(), outside.Widget());
 }
 
 TEST_F(LayerTest, EscPressesTheCancelButtonElseClosesOnlyAModalForm)
