@@ -34,7 +34,13 @@ protected:
         // reaches them.
         if (Form && Event->type() == QEvent::Polish)
             Form->PrepareFirstShow();
-        return QWidget::event(Event);
+        const bool done = QWidget::event(Event);
+        // The style shows the focus frame of a button, a check box or a
+        // list only once Tab was pressed in the window, which Qt forgets as
+        // the window is shown: the focus shows always.
+        if (Event->type() == QEvent::Show || Event->type() == QEvent::WindowActivate)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+        return done;
     }
     void keyPressEvent(QKeyEvent* Event) override
     {

@@ -221,3 +221,36 @@ TEST_F(LayerTest, EscPressesTheCancelButtonElseClosesOnlyAModalForm)
     SetDialogHost(&FRec);
     EXPECT_EQ(r, mrCancel);
 }
+
+TEST_F(LayerTest, FocusShowsOnAControlBeforeAnyTabInItsWindow)
+{
+    TForm form(*FApp, "Form");
+    form.SetBounds(0, 0, 300, 200);
+    TCheckBox check(&form, "Check");
+    check.SetBounds(10, 10, 120, 17);
+    check.SetCaption("Check");
+    TButton button(&form, "Button");
+    button.SetBounds(10, 40, 80, 25);
+    button.SetCaption("Button");
+    TComboBox combo(&form, "Combo");
+    combo.SetBounds(10, 80, 120, 21);
+    combo.Items().SetStrings({"Right", "Left"});
+    TSpeedButton tool(&form, "Tool");
+    tool.SetBounds(150, 10, 25, 25);
+    showActive(form);
+    for (TControl* c : std::initializer_list<TControl*>{&check, &button, &combo, &tool}) {
+        const std::string name = c->Name();
+        tool.Widget()->clearFocus();
+        for (TControl* o : std::initializer_list<TControl*>{&check, &button, &combo})
+            o->Widget()->clearFocus();
+        const QImage plain = c->Widget()->grab().toImage();
+        // The focus that a window's activation or the program gives.
+        c->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(c->Widget()->hasFocus()) << name;
+        const QImage focused = c->Widget()->grab().toImage();
+        EXPECT_NE(plain, focused) << name << " shows no focus";
+        // A click elsewhere on the window does not hide it.
+        QTest::mouseClick(form.ClientWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
+        EXPECT_EQ(c->Widget()->grab().toImage(), focused) << name << " after a click";
+    }
+}
