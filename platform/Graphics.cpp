@@ -149,7 +149,10 @@ QPalette FixedPalette()
     set(QPalette::Shadow, clWindowFrame);
     set(QPalette::Highlight, clHighlight);
     set(QPalette::HighlightedText, clHighlightText);
-    set(QPalette::ToolTipBase, clWindow);
+    // The table has no colours for tool tips: black on the pale yellow
+    // they have always had, set here so that no theme's reach them.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(g, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
     set(QPalette::ToolTipText, clWindowText);
     set(QPalette::PlaceholderText, clGrayText);
     set(QPalette::Link, clBlue);
