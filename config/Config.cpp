@@ -177,6 +177,8 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
     SaveBt->Font().SetStyle(fsBold);
     SaveBt->SetDefault(true);
     SavecloseBt = captioned(new TButton(this, "SavecloseBt"), "Save and close", 416, 432, 120, 25);
+    // Esc closes the window as its Close button does.
+    CloseBt->SetCancel(true);
 
     OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
     OpenDialog1->Filter = "Programs|*";
@@ -230,7 +232,6 @@ void TCfgFrm::buildMainPage()
     for (TEdit* e : {EditCol, EditCol2, EditCol3})
         e->SetColor(clBtnFace);
     ScBtCar = captioned(new TButton(GroupBox1, "ScBtCar"), "Select Font", 8, 107, 105, 22);
-    ScBtCar->Widget()->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     EditFont1 = place(new TEdit(GroupBox1, "EditFont1"), 128, 107, 57, 22);
     EditFont1->Font().Assign(TFontData{"MS Serif", -11, clBlack, 0});
     EditFont1->SetText("A,B,C a,b,c...");

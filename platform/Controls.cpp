@@ -125,9 +125,14 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
         ApplyFont();
     };
     // A new child has its parent's font and text colour, which Qt hands
-    // down to it by itself; it sets its own once either changes.
-    if (!FParent)
+    // down to it by itself; it sets its own once either changes. A window
+    // takes the fixed palette for all it holds, whatever the application's
+    // palette is or becomes (a desktop theme sets and changes that one).
+    if (!FParent) {
+        if (FWidget)
+            FWidget->setPalette(FixedPalette());
         ApplyFont();
+    }
 }
 
 TControl::~TControl()
@@ -289,6 +294,14 @@ bool TControl::CanDefer(TControl* Parent)
 }
 
 QWidget* TControl::NewWidget(QWidget* Parent) { return new QWidget(Parent); }
+
+std::vector<QWidget*> TControl::TabStops() const
+{
+    QWidget* w = Widget();
+    if (w->focusPolicy() & Qt::TabFocus)
+        return {w};
+    return {};
+}
 
 void TControl::CreateDeferredWidget()
 {

@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TForm;
@@ -126,6 +127,10 @@ public:
     void CreateDeferredWidgets();
     // For the layer: the order in which the controls were made.
     unsigned long Serial() const { return FSerial; }
+    // For the layer: where Tab stops in this control, in order, before its
+    // child controls: its widget, if it takes the focus by Tab; a kind
+    // made of parts of its own lists those.
+    virtual std::vector<QWidget*> TabStops() const;
 
 protected:
     // What a control asks of the window it sits on, answered by the form

@@ -1,5 +1,6 @@
 #include "platform/Spin.h"
 
+#include "platform/Buttons.h"
 #include "platform/Glyph.h"
 #include "platform/QtText.h"
 
@@ -27,10 +28,9 @@ protected:
 
 QToolButton* MakeArrow(QWidget* Parent, Qt::ArrowType Arrow, const char* Name)
 {
-    auto* b = new QToolButton(Parent);
+    auto* b = new TGlyphButtonWidget(Parent);
     b->setObjectName(Name);
     b->setArrowType(Arrow);
-    b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
     b->setAutoRepeatDelay(400);
     b->setAutoRepeatInterval(100);

@@ -1,6 +1,7 @@
 #pragma once
 // The spin button: an up and a down arrow stacked in one control. Holding an
-// arrow repeats its step after 400 ms, then every 100 ms.
+// arrow repeats its step after 400 ms, then every 100 ms. Tab reaches each
+// arrow, up first; Space or Enter steps it.
 
 #include "platform/Controls.h"
 
@@ -18,6 +19,8 @@ public:
 
     TNotifyEvent OnUpClick;
     TNotifyEvent OnDownClick;
+
+    std::vector<QWidget*> TabStops() const override { return {FUp, FDown}; }
 
 private:
     void Arrange();

@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QApplication>
 #include <QPushButton>
 
@@ -315,6 +316,7 @@ private:
 // application.
 class TDropDownStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                   QStyleHintReturn* Return) const override
     {
@@ -328,7 +330,9 @@ QStyle* DropDownStyle()
 {
     static QPointer<TDropDownStyle> style;
     if (!style) {
-        style = new TDropDownStyle;
+        // Based on a copy of the application's style (a proxy without one
+        // would take the desktop's).
+        style = new TDropDownStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(qApp);
     }
     return style;
@@ -552,6 +556,23 @@ bool TButton::Default() const
 {
     const TForm* f = ParentForm();
     return f && f->DefaultButton() == this;
+}
+
+bool TButton::Cancel() const
+{
+    const TForm* f = ParentForm();
+    return f && f->CancelButton() == this;
+}
+
+void TButton::SetCancel(bool Cancel)
+{
+    TForm* f = ParentForm();
+    if (!f)
+        return;
+    if (Cancel)
+        f->SetCancelButton(this);
+    else if (f->CancelButton() == this)
+        f->SetCancelButton(nullptr);
 }
 
 void TButton::SetDefault(bool Default)

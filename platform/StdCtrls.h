@@ -155,6 +155,9 @@ public:
     // The default button of its form: Enter in any edit field presses it.
     bool Default() const;
     void SetDefault(bool Default);
+    // The cancel button of its form: Esc anywhere on the form presses it.
+    bool Cancel() const;
+    void SetCancel(bool Cancel);
     // A result other than mrNone is set on the form when clicked.
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Result) { FModalResult = Result; }
