@@ -55,16 +55,30 @@ void ExecuteFile(std::string ExeName, std::string ExeParms, std::string Initiald
 // The section names file the bar and the configuration read: "Items.txt"
 // in the current folder; where the program folder is not the user's to
 // write, the user's own in UserConfigFolder(), first copied there from the
-// program folder's. Error making the user's folder: EInOutError.
+// program folder's, and when there is none of the user's even so, the
+// current folder's. Error making the user's folder: EInOutError.
 std::string ItemsFile();
 // The section names file a rename writes for Folder: Folder's "Items.txt";
-// for the program folder when the user may not write it, ItemsFile().
+// for the program folder when the user may not write it, the user's own in
+// UserConfigFolder().
 std::string ItemsFileIn(const std::string& Folder);
 
-// Creates IniFile (reading the settings file beside the executable) and
-// fills the launch table from "Config.Prog" and "Config.Caption": captions
-// cut to 30 bytes, command lines to 255. A settings file that cannot be
-// read is reported in the error box and the table stays empty.
+// The first start of a user whose settings file is their own (the program
+// folder being not theirs to write): when Store's file does not exist yet,
+// the sections of Defaults (the program folder's settings file, which an
+// administrator may have set up) are loaded into Store and Store is marked
+// changed, so that the first save writes the user's file; Defaults itself
+// is only read. It is read as the store reads any file: a regular file,
+// through a link only where the link is the user's own. Missing: nothing.
+// One that cannot be read is reported in the error box, and Store stays
+// empty. An existing file of the user's, empty Defaults: nothing.
+void TakeSettingsDefaults(TBiggerIniFile& Store, const std::string& Defaults);
+// Creates IniFile (reading the settings file beside the executable, or the
+// user's own with the program folder's as defaults, see
+// TakeSettingsDefaults) and fills the launch table from "Config.Prog" and
+// "Config.Caption": captions cut to 30 bytes, command lines to 255. A
+// settings file that cannot be read is reported in the error box and the
+// table stays empty.
 void DoInitIniFile();
 // Rewrites the slot sections from the launch table (non-empty entries only),
 // removes "Config.File" and flushes the file. Write error: EInOutError, the

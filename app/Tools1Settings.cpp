@@ -6,9 +6,12 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,9 +61,15 @@ std::string ItemsFile()
         return "Items.txt";
     const std::string own = UserConfigFolder() + "/Items.txt";
     // The first use takes the installed names; a copy that fails leaves the
-    // file missing, which its reader reports.
+    // file missing.
     std::error_code ec;
     std::filesystem::copy_file(AppFolder() + "/Items.txt", own, std::filesystem::copy_options::skip_existing, ec);
+    // Without one of the user's own, the names are looked for where a
+    // writable program folder has them read: the current folder. Neither
+    // there: the user's own name, whose reader reports it missing.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(own, ec)) &&
+        std::filesystem::exists(std::filesystem::symlink_status("Items.txt", ec)))
+        return "Items.txt";
     return own;
 }
 
@@ -68,20 +77,46 @@ std::string ItemsFileIn(const std::string& Folder)
 {
     std::error_code ec;
     if (!Folder.empty() && !AppFolderWritable() && std::filesystem::equivalent(Folder, AppFolder(), ec))
-        return ItemsFile();
+        return UserConfigFolder() + "/Items.txt";
     return Folder + PathDelim + "Items.txt";
+}
+
+void TakeSettingsDefaults(TBiggerIniFile& Store, const std::string& Defaults)
+{
+    // Only a name that holds nothing at all, not even a link, is a first start.
+    struct stat st {};
+    if (Defaults.empty() || ::lstat(Store.FileName().c_str(), &st) == 0 || errno != ENOENT)
+        return;
+    try {
+        Store.AppendFromFile(Defaults);
+    } catch (const EInOutError& E) {
+        // What was read before the error goes too: a part of the defaults is
+        // no set of defaults. The store's own file is still missing.
+        Store.SetHasChanged(false);
+        Store.SetFileName(Store.FileName());
+        ShowException(Exception("Cannot read the shared settings " + Defaults + " (" + E.Message() +
+                                "): the built-in defaults are used"));
+        return;
+    }
+    // Defaults that hold nothing (none there, an empty file) leave nothing to write.
+    if (Store.SectionNames()->Count() > 0)
+        Store.SetHasChanged(true);
 }
 
 void DoInitIniFile()
 {
+    bool loaded = false;
     try {
         IniFile = new TAppIniFile;
+        loaded = true;
     } catch (const EInOutError& E) {
         const std::string name = AppIniName();
         ShowException(Exception("Cannot read the settings file " + name + " (" + E.Message() +
                                 "): the default settings are used and nothing will be saved"));
         IniFile = new TUnreadSettingsFile(name, E.Message());
     }
+    if (loaded && !AppFolderWritable())
+        TakeSettingsDefaults(*IniFile, ProgramIniName());
     for (int ix = 1; ix <= 100; ++ix) {
         const std::string key = std::to_string(ix);
         Programs[ix] = CutUtf8(IniFile->ReadString("Config.Prog", key, ""), kCommandLineMax);

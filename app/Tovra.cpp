@@ -1,5 +1,6 @@
 #include "app/Tovra.h"
 
+#include "app/CommandLine.h"
 #include "app/HelpFileRecord.h"
 #include "app/Tools1.h"
 #include "bar/About.h"
@@ -10,6 +11,9 @@
 #include "host/Instance.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,17 @@ std::string PreferredQtPlatform(const std::function<const char*(const char*)>& E
     if (wayland && set("DISPLAY") && !set("QT_QPA_PLATFORM"))
         return "xcb";
     return {};
+}
+
+QTranslator* InstallQtTranslations(const QLocale& Locale, QObject* Owner)
+{
+    auto* translator = new QTranslator(Owner);
+    if (translator->load(Locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return translator;
+    delete translator;
+    return nullptr;
 }
 
 namespace {
@@ -125,6 +140,11 @@ void ShutDownAtExit()
 
 int Tovra(int argc, char** argv)
 {
+    // The command line is answered before anything is made or opened.
+    const TCommandLine command = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (command.Action != TCommandLine::caRun)
+        return AnswerCommandLine(command, stdout, stderr);
+
     // One bar per settings file: a second start brings the first forward.
     std::string settingsFile;
     try {
@@ -151,6 +171,9 @@ int Tovra(int argc, char** argv)
     if (!platform.empty())
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     std::unique_ptr<QApplication> qtApp = MakeQApplication(argc, argv);
+    // Qt's dialogs and standard buttons in the user's language; the
+    // program's own texts are as designed.
+    InstallQtTranslations(QLocale::system(), qtApp.get());
     // The choice is the bar's own: the programs it starts get the session's
     // environment as it was.
     if (!platform.empty())

@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+class QLocale;
+class QObject;
+class QTranslator;
 class TApplication;
 
 // Sets the help file and creates the windows in order: the bar (the main
@@ -21,5 +24,13 @@ void ShowTovra(TApplication& App);
 // QT_QPA_PLATFORM.
 std::string PreferredQtPlatform(const std::function<const char*(const char*)>& Env);
 
-// The whole program: start-up, the message loop, shut-down. Exit code 0.
+// Installs Qt's own translations (qtbase_<language>.qm from Qt's
+// translations folder) for Locale's languages, owned by Owner: Qt's file
+// dialogs and standard buttons then speak the user's language. The
+// translator installed, or nullptr when Qt has none for Locale.
+QTranslator* InstallQtTranslations(const QLocale& Locale, QObject* Owner);
+
+// The whole program: the command line (ParseCommandLine, app/CommandLine.h;
+// anything but a plain start is answered at once, with its exit code),
+// start-up, the message loop, shut-down. Exit code 0.
 int Tovra(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include "host/Launch.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -92,6 +93,8 @@ TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
     SpinButton1->SetBounds(97, 5, 17, 180);
     SpinButton1->UpGlyph().LoadFromFile(":/glyphs/SpinUp.bmp");
     SpinButton1->DownGlyph().LoadFromFile(":/glyphs/SpinDown.bmp");
+    // The up arrow steps back through the sections, the down arrow on.
+    SpinButton1->SetArrowNames("Previous section", "Next section");
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -248,8 +251,16 @@ void TBarFrm::ComboBox1Change(TObject*)
     const int base = SectionIndex() * 10;
     for (int n = 1; n <= 10; ++n) {
         TButton3D* b = TheButtons[static_cast<size_t>(n)];
+        const std::string& program = Programs[static_cast<size_t>(base + n)];
         b->SetCaption(Captions[static_cast<size_t>(base + n)]);
-        b->SetEnabled(!Programs[static_cast<size_t>(base + n)].empty());
+        b->SetEnabled(!program.empty());
+        // The hint shows what the button starts, which a caption cut to the
+        // face may hide; a screen reader hears the caption as shown and the
+        // command line, or that the slot is empty.
+        b->SetHint(program.empty() ? EmptySlotHint : program);
+        b->SetShowHint(true);
+        b->SetAccessibleName(program.empty() ? EmptySlotName : std::string());
+        b->SetAccessibleDescription(b->Hint());
     }
 }
 
@@ -461,6 +472,39 @@ void TBarFrm::DoFileExecute(int configNumber, const std::vector<std::string>& Fi
     }
     SetWindowState(CfgFrm->CheckMin->Checked() ? wsMinimized : wsNormal);
 }
+
+// ---- the global key
+
+void TBarFrm::SetGlobalKey(const TKeyCombination& Key, bool Explicit)
+{
+    if (!FGlobalKey)
+        FGlobalKey = std::make_unique<TGlobalKey>(
+            [this](uint32_t Time) { Dispatch([this, Time] { GlobalKeyPress(Time); }); });
+    FGlobalKey->Set(Key, Explicit);
+}
+
+void TBarFrm::GlobalKeyPress(uint32_t Time)
+{
+    const uint64_t self = Widget()->winId();
+    const uint64_t active = DesktopActiveWindow();
+    if (active == self && WindowState() != wsMinimized) {
+        // The window manager takes the activation away from the bar, which
+        // then shrinks as on any deactivation.
+        RequestActiveWindow(FActiveBeforeKey, Time, self);
+        return;
+    }
+    FActiveBeforeKey = active;
+    SetWindowState(wsNormal);
+    Show();
+    SetHeight(FullHeight);
+    LoadToggleGlyph("/Hide.bmp");
+    SwHiBtn->SetHint("Hide Bar");
+    // The key's own time: the window manager grants a request that follows
+    // the user's input.
+    RequestActiveWindow(self, Time, active);
+}
+
+// ---- find by typing
 
 void TBarFrm::FormKeyPress(TObject*, std::string& Key)
 {

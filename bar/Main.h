@@ -8,9 +8,12 @@
 // Bar" when it is full (270 high), "Show Bar" when small (78, or 80 after a
 // launch) - or full after a click on the section list, which leaves the hint.
 
+#include "host/GlobalKey.h"
 #include "platform/Vcl.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ public:
     static constexpr int TopDownFull = 305;
     static constexpr int TopMiddleSmall = 269;
     static constexpr int TopMiddleFull = 162;
+    // A launch button of an empty slot: what a screen reader calls it, and
+    // its hint (also its description).
+    static constexpr const char* EmptySlotName = "Empty";
+    static constexpr const char* EmptySlotHint = "Empty: set it in Set Bar";
 
     // Refills the ten buttons from the launch table for the selected
     // section (also called by the configuration window).
@@ -131,4 +138,17 @@ private:
     // Loads the toggle glyph: the text of EditDir (empty: the program
     // folder) followed by Name.
     void LoadToggleGlyph(const std::string& Name);
+
+    // The global key.
+public:
+    // Makes Key (empty: none) the key that brings the bar forward from
+    // anywhere, in place of the one held; Explicit: the settings name it.
+    void SetGlobalKey(const TKeyCombination& Key, bool Explicit);
+
+private:
+    // A press of the global key at the X server's Time: an inactive bar
+    // comes forward, full and active; the active bar hands the focus back.
+    void GlobalKeyPress(uint32_t Time);
+    std::unique_ptr<TGlobalKey> FGlobalKey;
+    uint64_t FActiveBeforeKey = 0; // the window the key took the focus from
 };

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 namespace {
 
 const std::string kConfig = "Config";
+// Settings beyond the design's, in a section of Tovra's own.
+const std::string kKeys = "Tovra.Keys";
 
 // A file or font name is kept whole, never cut into another name: one that
 // would not fit its settings line ("BackImage=" or "Font1=" and the name,
@@ -47,6 +51,24 @@ void refuseLineEnds(const std::string& What, const std::string& Name)
         shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == 26 ? "^Z" : std::string(1, c);
     throw Exception("The " + What + " \"" + shown +
                     "\" holds a line break, which a settings line cannot hold: rename it or choose another");
+}
+
+// A stored value for a line of standard error: control bytes written out
+// as "\xNN", so that no value ends the line or starts another.
+std::string shownOnOneLine(const std::string& Value)
+{
+    std::string out;
+    for (const char c : Value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The bar's place on the desktop, absolute pixels: its left edge for
@@ -155,6 +177,8 @@ TCfgFrm::TCfgFrm(TApplication& App) : TForm(App, "CfgFrm")
     SaveBt->Font().SetStyle(fsBold);
     SaveBt->SetDefault(true);
     SavecloseBt = captioned(new TButton(this, "SavecloseBt"), "Save and close", 416, 432, 120, 25);
+    // Esc closes the window as its Close button does.
+    CloseBt->SetCancel(true);
 
     OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
     OpenDialog1->Filter = "Programs|*";
@@ -208,7 +232,6 @@ void TCfgFrm::buildMainPage()
     for (TEdit* e : {EditCol, EditCol2, EditCol3})
         e->SetColor(clBtnFace);
     ScBtCar = captioned(new TButton(GroupBox1, "ScBtCar"), "Select Font", 8, 107, 105, 22);
-    ScBtCar->Widget()->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     EditFont1 = place(new TEdit(GroupBox1, "EditFont1"), 128, 107, 57, 22);
     EditFont1->Font().Assign(TFontData{"MS Serif", -11, clBlack, 0});
     EditFont1->SetText("A,B,C a,b,c...");
@@ -262,11 +285,36 @@ void TCfgFrm::buildMainPage()
     SpeedButton1 = place(new TSpeedButton(GroupBox4, "SpeedButton1"), 144, 24, 25, 25);
     SpeedButton1->Glyph().SetImage(folderGlyph());
 
+    // A screen reader names each field of the page by its group and what
+    // labels it (a label, or the button beside it that sets it). A list is
+    // named by its entry shown on this desktop, so its label and group
+    // describe it.
+    EditCol->SetAccessibleName("Background, Title BackColor");
+    EditCol2->SetAccessibleName("Background, Buttons BackColor");
+    EditCol3->SetAccessibleName("Background, Buttons Color");
+    EditFont1->SetAccessibleName("Background, Font sample");
+    Label1->SetFocusControl(ComboBox2);
+    ComboBox2->SetAccessibleDescription("Position on desktop, Horizontal");
+    Label2->SetFocusControl(ComboBox3);
+    ComboBox3->SetAccessibleDescription("Position on desktop, Vertical");
+    Label3->SetFocusControl(ComboBox1);
+    ComboBox1->SetAccessibleDescription("Sections Names, Select a section");
+    Label4->SetFocusControl(Edit1);
+    Edit1->SetAccessibleName("Sections Names, Type a new name");
+    EditDir->SetAccessibleName("Change Tovra Directory");
+    SpeedButton1->SetAccessibleName("Change Tovra Directory, Choose folder");
+
     CheckSmall = captioned(new TCheckBox(page, "CheckSmall"), "Small Bar On Use", 224, 296, 97, 17);
     CheckMin = captioned(new TCheckBox(page, "CheckMin"), "Minimize On Use", 368, 296, 97, 17);
     CheckResize = captioned(new TCheckBox(page, "CheckResize"), "Authomatic Resize", 224, 320, 97, 17);
     CheckResize->SetChecked(true);
     CheckOnTop = captioned(new TCheckBox(page, "CheckOnTop"), "Stay On Top", 368, 320, 89, 17);
+
+    // Below the options, where the page has room.
+    LabelKey = label(page, "LabelKey", "Global Key", 224, 342);
+    EditKey = place(new TKeyEdit(page, "EditKey"), 296, 339, 145, 17);
+    EditKey->SetHint("Press a key combination; Backspace or Delete: no global key");
+    EditKey->SetShowHint(true);
 }
 
 void TCfgFrm::buildSlotPages()
@@ -280,13 +328,20 @@ void TCfgFrm::buildSlotPages()
 
         TGroupBox* box = new TGroupBox(TabbedNotebook1->Page(k), "SlotBox" + num);
         captioned(box, "Button " + num, left, top, 233, 57);
-        label(box, "CapLabel" + num, "Edit Caption", 8, 14);
-        label(box, "ProgLabel" + num, "Edit Program", 92, 14);
+        TLabel* capLabel = label(box, "CapLabel" + num, "Edit Caption", 8, 14);
+        TLabel* progLabel = label(box, "ProgLabel" + num, "Edit Program", 92, 14);
         slotBox[n] = box;
         EditCap[n] = place(new TEdit(box, "EditCap" + num), 8, 32, 69, 20);
         EditProg[n] = place(new TEdit(box, "EditProg" + num), 92, 32, 69, 20);
         BrowseBt[n] = captioned(new TButton(box, "BrowseBt" + num), "Browse", 176, 32, 40, 20);
         BrowseBt[n]->SetTag(pos);
+        // A screen reader names each field by its group and its label, so
+        // that the hundred alike fields tell apart.
+        capLabel->SetFocusControl(EditCap[n]);
+        progLabel->SetFocusControl(EditProg[n]);
+        EditCap[n]->SetAccessibleName(box->Caption() + ", Edit Caption");
+        EditProg[n]->SetAccessibleName(box->Caption() + ", Edit Program");
+        BrowseBt[n]->SetAccessibleName(box->Caption() + ", Browse");
     }
 }
 
@@ -587,6 +642,19 @@ void TCfgFrm::LoadConfig()
     CheckMin->SetChecked(IniFile->ReadBool(kConfig, "Min", false));
     CheckUppercase->SetChecked(IniFile->ReadBool(kConfig, "Uppercase", true));
     CheckResize->SetChecked(IniFile->ReadBool(kConfig, "Resize", true));
+    // The global key: absent, the default; empty, none; anything else must
+    // be a key combination, or there is no key. No stored value holds a
+    // line end, so "\n" stands for an absent key.
+    std::string keyText = IniFile->ReadString(kKeys, "Show", "\n");
+    const bool keyStored = keyText != "\n";
+    if (!keyStored)
+        keyText = kDefaultGlobalKey;
+    const std::optional<TKeyCombination> key = ParseKeyCombination(keyText);
+    if (!key)
+        std::fprintf(stderr, "tovra: the key \"%s\" in [%s] is not a key combination\n",
+                     shownOnOneLine(keyText).c_str(), kKeys.c_str());
+    EditKey->SetKey(key.value_or(TKeyCombination{}));
+    BarFrm->SetGlobalKey(EditKey->Key(), keyStored);
 }
 
 void TCfgFrm::SaveConfig()
@@ -611,6 +679,11 @@ void TCfgFrm::SaveConfig()
     IniFile->WriteBool(kConfig, "Min", CheckMin->Checked());
     IniFile->WriteBool(kConfig, "Uppercase", CheckUppercase->Checked());
     IniFile->WriteBool(kConfig, "Resize", CheckResize->Checked());
+    // A file without the key keeps its bytes while the key is the default.
+    const std::string key = EditKey->Key().Text();
+    if (key != kDefaultGlobalKey || IniFile->ReadString(kKeys, "Show", "\n") != "\n")
+        IniFile->WriteString(kKeys, "Show", key);
+    BarFrm->SetGlobalKey(EditKey->Key(), true);
     for (int ix = 1; ix <= 100; ++ix) {
         Captions[ix] = CutUtf8(TheCaptions[ix]->Text(), kCaptionMax);
         Programs[ix] = CutUtf8(ThePrograms[ix]->Text(), kCommandLineMax);

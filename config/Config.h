@@ -83,6 +83,9 @@ public:
     TCheckBox* CheckMin{};
     TCheckBox* CheckResize{};
     TCheckBox* CheckOnTop{};
+    // The global key, [Tovra.Keys] Show: empty, no key.
+    TLabel* LabelKey{};
+    TKeyEdit* EditKey{};
 
     TButton* CloseBt{};
     TButton* SaveBt{};

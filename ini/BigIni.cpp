@@ -570,7 +570,7 @@ bool AppFolderWritable()
     return ::access(AppFolder().c_str(), W_OK | X_OK) == 0;
 }
 
-std::string UserConfigFolder()
+std::string UserConfigFolder(bool MakeFolder)
 {
     // A relative $XDG_CONFIG_HOME is no folder of the user's: it is ignored.
     std::string base;
@@ -586,16 +586,18 @@ std::string UserConfigFolder()
             RaiseInOutError(ENOENT);
         base = std::string(home) + "/.config";
     }
+    const std::string folder = base + "/tovra";
+    if (!MakeFolder)
+        return folder;
     // The base folder (~/.config) is made private when missing, as the
     // folders under it hold settings.
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
         RaiseInOutError(errno);
-    const std::string folder = base + "/tovra";
     MakePrivateFolder(folder);
     return folder;
 }
 
-std::string AppIniName()
+std::string ProgramIniName()
 {
     std::string exe = ExePath();
     const size_t slash = exe.rfind('/');
@@ -604,11 +606,17 @@ std::string AppIniName()
     // A dot that starts the name marks a hidden file, not an extension.
     if (dot != std::string::npos && dot > nameStart)
         exe.resize(dot);
+    return exe + ".ini";
+}
+
+std::string AppIniName(bool MakeFolder)
+{
+    const std::string name = ProgramIniName();
     // A program folder the user may not write (a system-wide install) holds
     // no settings of theirs: they are the user's own, in the config folder.
     if (!AppFolderWritable())
-        return UserConfigFolder() + "/" + exe.substr(nameStart) + ".ini";
-    return exe + ".ini";
+        return UserConfigFolder(MakeFolder) + name.substr(name.rfind('/'));
+    return name;
 }
 
 TAppIniFile::TAppIniFile() : TBiggerIniFile(AppIniName()) {}

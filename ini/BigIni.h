@@ -232,16 +232,22 @@ public:
     TAppIniFile();
 };
 
-// The file TAppIniFile binds: the executable's path with ".ini" as above.
-// Where the program folder is not the user's to write (a system-wide
-// install), the same name in UserConfigFolder(). Error reading the
-// executable's path or making that folder: EInOutError.
-std::string AppIniName();
+// The file TAppIniFile binds: ProgramIniName(), or, where the program folder
+// is not the user's to write (a system-wide install), the same name in
+// UserConfigFolder(MakeFolder). Error reading the executable's path or
+// making that folder: EInOutError.
+std::string AppIniName(bool MakeFolder = true);
+// The running executable's full path with its extension replaced by ".ini",
+// or ".ini" appended when the name has none: the settings file beside the
+// program. Error reading the executable's path: EInOutError.
+std::string ProgramIniName();
 // The folder of the running executable, without a trailing "/".
 std::string AppFolder();
 // True when the user may make and replace files in AppFolder().
 bool AppFolderWritable();
 // The user's own folder for the settings: $XDG_CONFIG_HOME/tovra (an
-// absolute $XDG_CONFIG_HOME; else ~/.config/tovra), made mode 0700 when
-// missing. One that is a link or someone else's: EInOutError.
-std::string UserConfigFolder();
+// absolute $XDG_CONFIG_HOME; else ~/.config/tovra). MakeFolder: made mode
+// 0700 when missing, and one that is a link or someone else's raises
+// EInOutError; else the name alone, nothing made or checked. No home
+// folder: EInOutError ENOENT.
+std::string UserConfigFolder(bool MakeFolder = true);

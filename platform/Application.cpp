@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/HelpViewer.h"
 
 #include <QAbstractEventDispatcher>
@@ -9,6 +10,8 @@
 #include <QIcon>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -94,6 +97,9 @@ TApplication::TApplication() : TComponent(nullptr, "Application")
 {
     Application = this;
     QApplication::setQuitOnLastWindowClosed(false);
+    if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setPalette(FixedPalette());
     // Focus passing between the program's own windows (an error box
     // closing, say) leaves no window active for a moment; only an
     // inactivity that lasts is the application being deactivated.

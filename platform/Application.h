@@ -24,6 +24,11 @@
 // signals in the shut-down's first 5 s are ignored, so its save goes on
 // (a logout sends HUP and TERM together); one after that ends the process
 // at once.
+//
+// Look: one style (Fusion, which draws with the palette it is given) and the
+// fixed palette (Graphics.h) for the whole application, so a desktop theme's
+// style or palette never reaches a control; each window holds the fixed
+// palette too (Controls.h), should the theme set the application's again.
 
 #include "platform/Classes.h"
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -64,6 +65,12 @@ protected:
                 update();
         });
     }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QAbstractButton::resizeEvent(Event);
+        if (Button)
+            Button->FaceChanged();
+    }
     void paintEvent(QPaintEvent* Event) override
     {
         if ((QRegion(rect()) - Event->region()).isEmpty())
@@ -112,9 +119,30 @@ void TButton3D::CaptionChanged()
             FCaptionCheck = false;
             if (Caption() != FPaintedCaption)
                 Repaint();
+            UpdateAccessibleName();
         },
         Qt::QueuedConnection);
 }
+
+void TButton3D::FontChanged()
+{
+    TControl::FontChanged();
+    UpdateAccessibleName();
+}
+
+namespace {
+// The caption's room on a face of Width: inside the outline and the bevel,
+// less a pixel each side for the raised copies.
+int CaptionRoom(int Width) { return Width - 8; }
+} // namespace
+
+QString TButton3D::ShownCaption() const
+{
+    const QFontMetrics metrics(Font().ToQFont(), Widget());
+    return metrics.elidedText(QStr(Caption()), Qt::ElideRight, CaptionRoom(Widget()->width()));
+}
+
+std::string TButton3D::KindAccessibleName() const { return StdStr(ShownCaption()); }
 
 void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
 {
@@ -160,13 +188,13 @@ void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
     // to the face's width (less a pixel each side for the copies), and what
     // a pressed button shifts is cut at the face's edge.
     const QRect face = r.adjusted(3, 3, -3, -3);
-    QRect text(face.left() + 1, r.top(), face.width() - 2, r.height());
+    QRect text(face.left() + 1, r.top(), CaptionRoom(r.width()), r.height());
     if (Down)
         text.translate(1, 1);
     P.setFont(Font().ToQFont());
     P.setClipRect(face, Qt::IntersectClip);
     FPaintedCaption = Caption();
-    const QString caption = P.fontMetrics().elidedText(QStr(FPaintedCaption), Qt::ElideRight, text.width());
+    const QString caption = ShownCaption();
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     if (Enabled()) {
         P.setPen(light);

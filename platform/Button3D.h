@@ -5,9 +5,13 @@
 // face; Space and Enter press a focused button. Its face colour is
 // ColorBtnFace; a disabled button draws its caption engraved in grey. A drag
 // that may drop on it frames the face in the selection colour
-// (DropHighlight).
+// (DropHighlight). A screen reader hears it named by its caption as drawn
+// (cut to the face, as the paint cuts it) unless AccessibleName says
+// otherwise.
 
 #include "platform/Controls.h"
+
+#include <QString>
 
 class TButton3D : public TControl {
 public:
@@ -25,8 +29,15 @@ public:
     // drawn, so that the click which activated it is handled first.
     static constexpr int ActivationMarkDelayMs = 50;
 
+    // The caption as the face shows it: elided to the face's width.
+    QString ShownCaption() const;
+    // For the layer: the face's size or font changed.
+    void FaceChanged() { UpdateAccessibleName(); }
+
 protected:
     void CaptionChanged() override;
+    void FontChanged() override;
+    std::string KindAccessibleName() const override;
 
 private:
     TColor FColorBtnFace = clBtnFace;

@@ -6,18 +6,28 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
+TGlyphButtonWidget::TGlyphButtonWidget(QWidget* Parent) : QToolButton(Parent) { setFocusPolicy(Qt::TabFocus); }
+
+void TGlyphButtonWidget::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QToolButton::keyPressEvent(Event);
+}
 
 TSpeedButton::TSpeedButton(TControl* Parent, std::string Name)
-    : TControl(Parent, std::move(Name), new QToolButton(ParentWidgetOf(Parent)))
+    : TControl(Parent, std::move(Name), new TGlyphButtonWidget(ParentWidgetOf(Parent)))
 {
     auto* b = static_cast<QToolButton*>(Widget());
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setFocusPolicy(Qt::NoFocus);
     QObject::connect(b, &QToolButton::clicked, [this](bool) { Click(); });
     FGlyph.OnChange = [this] { GlyphChanged(); };
 }

@@ -3,10 +3,25 @@
 
 #include "platform/StdCtrls.h"
 
+#include <QToolButton>
+
+// The widget of a glyph button: Tab reaches it (a click leaves the focus
+// where it was), the style's focus frame shows the focus, and Space or Enter
+// presses it. For the layer.
+class TGlyphButtonWidget : public QToolButton {
+public:
+    explicit TGlyphButtonWidget(QWidget* Parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+};
+
 // A tool button with a glyph. With NumGlyphs 2 the glyph bitmap holds two
 // images side by side: the left one shown normally, the right one while
 // disabled. The pixel at the glyph's lower left corner marks the
-// transparent colour. Its hint shows by itself when ShowHint is on.
+// transparent colour. Its hint shows by itself when ShowHint is on, and
+// names it for a screen reader (unless AccessibleName does). Tab reaches
+// it; Space and Enter press it.
 class TSpeedButton : public TControl {
 public:
     TSpeedButton(TControl* Parent, std::string Name);
@@ -17,6 +32,10 @@ public:
     void Click();
 
     TNotifyEvent OnClick;
+
+protected:
+    void HintChanged() override { UpdateAccessibleName(); }
+    std::string KindAccessibleName() const override { return Hint(); }
 
 private:
     void GlyphChanged();

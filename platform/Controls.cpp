@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPalette>
+#include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -124,9 +125,14 @@ TControl::TControl(TControl* Parent, std::string Name, QWidget* Widget)
         ApplyFont();
     };
     // A new child has its parent's font and text colour, which Qt hands
-    // down to it by itself; it sets its own once either changes.
-    if (!FParent)
+    // down to it by itself; it sets its own once either changes. A window
+    // takes the fixed palette for all it holds, whatever the application's
+    // palette is or becomes (a desktop theme sets and changes that one).
+    if (!FParent) {
+        if (FWidget)
+            FWidget->setPalette(FixedPalette());
         ApplyFont();
+    }
 }
 
 TControl::~TControl()
@@ -289,6 +295,14 @@ bool TControl::CanDefer(TControl* Parent)
 
 QWidget* TControl::NewWidget(QWidget* Parent) { return new QWidget(Parent); }
 
+std::vector<QWidget*> TControl::TabStops() const
+{
+    QWidget* w = Widget();
+    if (w->focusPolicy() & Qt::TabFocus)
+        return {w};
+    return {};
+}
+
 void TControl::CreateDeferredWidget()
 {
     if (!FDeferred)
@@ -309,6 +323,8 @@ void TControl::CreateDeferredWidget()
         ColorChanged();
     SetHint(FHint);
     WidgetCreated();
+    UpdateAccessibleName();
+    SetAccessibleDescription(FAccessibleDescription);
     Realign();
     if (FHidden)
         FWidget->hide();
@@ -373,8 +389,16 @@ void TControl::FontChanged() { Repaint(); }
 void TControl::SetHint(const std::string& Hint)
 {
     FHint = Hint;
-    if (!FDeferred)
-        FWidget->setToolTip(FShowHint ? QStr(FHint) : QString());
+    if (!FDeferred) {
+        // A hint is plain text: one that looks like markup (a command line
+        // holding "<b>", say) is shown as it is, never rendered.
+        QString tip = FShowHint ? QStr(FHint) : QString();
+        if (Qt::mightBeRichText(tip))
+            tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap);
+        if (FWidget->toolTip() != tip)
+            FWidget->setToolTip(tip);
+    }
+    HintChanged();
 }
 
 void TControl::SetShowHint(bool ShowHint)
@@ -389,6 +413,29 @@ void TControl::SetCaption(const std::string& Caption)
         return;
     FCaption = Caption;
     CaptionChanged();
+}
+
+void TControl::SetAccessibleName(const std::string& Name)
+{
+    FAccessibleName = Name;
+    UpdateAccessibleName();
+}
+
+void TControl::UpdateAccessibleName()
+{
+    if (FDeferred)
+        return;
+    const QString name = QStr(FAccessibleName.empty() ? KindAccessibleName() : FAccessibleName);
+    // Qt tells the reader of each change it is given: give it changes only.
+    if (FWidget->accessibleName() != name)
+        FWidget->setAccessibleName(name);
+}
+
+void TControl::SetAccessibleDescription(const std::string& Description)
+{
+    FAccessibleDescription = Description;
+    if (!FDeferred && FWidget->accessibleDescription() != QStr(Description))
+        FWidget->setAccessibleDescription(QStr(Description));
 }
 
 void TControl::SetFocus() { Widget()->setFocus(Qt::OtherFocusReason); }

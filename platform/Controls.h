@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TForm;
@@ -79,8 +80,8 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool ParentFont);
 
-    // The hint shows by itself when the pointer rests on the control, if
-    // ShowHint is on.
+    // The hint shows by itself, as plain text, when the pointer rests on the
+    // control, if ShowHint is on.
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Hint);
     bool ShowHint() const { return FShowHint; }
@@ -88,6 +89,15 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Caption);
+
+    // What a screen reader says of the control: its name and description.
+    // An empty name leaves the kind's own (a button's caption, a tool
+    // button's hint, a group's caption); an empty description leaves the
+    // hint shown. A change reaches the reader at once.
+    const std::string& AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const std::string& Name);
+    const std::string& AccessibleDescription() const { return FAccessibleDescription; }
+    void SetAccessibleDescription(const std::string& Description);
 
     void SetFocus();
     bool Focused() const;
@@ -117,6 +127,10 @@ public:
     void CreateDeferredWidgets();
     // For the layer: the order in which the controls were made.
     unsigned long Serial() const { return FSerial; }
+    // For the layer: where Tab stops in this control, in order, before its
+    // child controls: its widget, if it takes the focus by Tab; a kind
+    // made of parts of its own lists those.
+    virtual std::vector<QWidget*> TabStops() const;
 
 protected:
     // What a control asks of the window it sits on, answered by the form
@@ -126,6 +140,7 @@ protected:
     virtual void DeferredWidgetMade() {}
     // Hooks for the kinds: the caption, colour or font changed.
     virtual void CaptionChanged() {}
+    virtual void HintChanged() {}
     virtual void ColorChanged();
     virtual void FontChanged();
     // The widget a new control's widget is made in: made with its parent,
@@ -152,6 +167,11 @@ protected:
     // WidgetCreated hands the kind's own state to the widget (also called
     // by a kind whose widget came with the constructor).
     static bool CanDefer(TControl* Parent);
+    // The name a screen reader gets while AccessibleName is empty (none:
+    // Qt's own, such as a push button's text); a kind whose name follows
+    // something of its own calls UpdateAccessibleName when that changes.
+    virtual std::string KindAccessibleName() const { return {}; }
+    void UpdateAccessibleName();
     bool WidgetDeferred() const { return FDeferred; }
     virtual QWidget* NewWidget(QWidget* Parent);
     virtual void WidgetCreated() {}
@@ -184,5 +204,7 @@ private:
     std::string FHint;
     bool FShowHint = false;
     std::string FCaption;
+    std::string FAccessibleName;
+    std::string FAccessibleDescription;
     bool FDropHighlight = false;
 };

@@ -34,12 +34,22 @@ protected:
         // reaches them.
         if (Form && Event->type() == QEvent::Polish)
             Form->PrepareFirstShow();
-        return QWidget::event(Event);
+        const bool done = QWidget::event(Event);
+        // The style shows the focus frame of a button, a check box or a
+        // list only once Tab was pressed in the window, which Qt forgets as
+        // the window is shown: the focus shows always.
+        if (Event->type() == QEvent::Show || Event->type() == QEvent::WindowActivate)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+        return done;
     }
     void keyPressEvent(QKeyEvent* Event) override
     {
         if (Form && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)) {
             Form->PressEnter();
+            return;
+        }
+        if (Form && Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+            Form->PressEscape();
             return;
         }
         QWidget::keyPressEvent(Event);
@@ -416,9 +426,9 @@ void TForm::Hide()
 
 void TForm::PressEnter()
 {
-    // Only a push button takes Enter for itself; a check box, a notebook tab
-    // or a tool button leaves it to the default button (Space still works
-    // them).
+    // Only a push button takes Enter for itself (a glyph button takes it
+    // before it comes here); a check box or a notebook tab leaves it to the
+    // default button (Space still works them).
     if (auto* b = qobject_cast<QPushButton*>(Widget()->focusWidget()); b && b->isEnabled()) {
         b->click();
         return;
@@ -429,6 +439,14 @@ void TForm::PressEnter()
 
 void TForm::WindowActivated() { FApp.FormActivated(this); }
 
+void TForm::PressEscape()
+{
+    if (FCancelButton && FCancelButton->Enabled() && FCancelButton->Visible())
+        FCancelButton->PressAsDefault();
+    else if (FModal)
+        Close();
+}
+
 namespace {
 void CollectControls(TControl* Control, std::vector<TControl*>& All)
 {
@@ -437,6 +455,24 @@ void CollectControls(TControl* Control, std::vector<TControl*>& All)
             All.push_back(c);
             CollectControls(c, All);
         }
+}
+
+bool MadeEarlier(const TControl* A, const TControl* B) { return A->Serial() < B->Serial(); }
+
+// Tab's order: each control's own stops, then its child controls' in the
+// order they were made, one child's whole tree before the next child's, so
+// that Tab goes through a group or a page before it leaves it.
+void CollectTabStops(const TControl* Control, std::vector<QWidget*>& Stops)
+{
+    for (QWidget* w : Control->TabStops())
+        Stops.push_back(w);
+    std::vector<TControl*> children;
+    for (int i = 0; i < Control->ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Control->Components(i)); c && c->Parent() == Control)
+            children.push_back(c);
+    std::sort(children.begin(), children.end(), MadeEarlier);
+    for (const TControl* c : children)
+        CollectTabStops(c, Stops);
 }
 } // namespace
 
@@ -448,18 +484,26 @@ void TForm::PrepareFirstShow()
     FOrderStale = false;
     std::vector<TControl*> all;
     CollectControls(this, all);
-    std::sort(all.begin(), all.end(), [](TControl* a, TControl* b) { return a->Serial() < b->Serial(); });
-    QWidget* previous = nullptr;
-    for (TControl* c : all) {
-        QWidget* w = c->Widget();
-        // Later made, higher in the stack among its siblings.
-        w->raise();
+    std::sort(all.begin(), all.end(), MadeEarlier);
+    // Later made, higher in the stack among its siblings.
+    for (TControl* c : all)
+        c->Widget()->raise();
+    std::vector<QWidget*> stops;
+    for (TControl* c : all)
+        if (c->Parent() == this)
+            CollectTabStops(c, stops);
+    // Qt orders only widgets that take the focus: a stop that takes none
+    // for now (a notebook's tab not selected) keeps its place all the same.
+    std::vector<Qt::FocusPolicy> policies;
+    for (QWidget* w : stops) {
+        policies.push_back(w->focusPolicy());
         if (w->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
+            w->setFocusPolicy(Qt::TabFocus);
     }
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    for (size_t i = 0; i < stops.size(); ++i)
+        stops[i]->setFocusPolicy(policies[i]);
 }
 
 void TForm::Close()

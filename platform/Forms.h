@@ -140,6 +140,10 @@ public:
     // made the default sets itself).
     TControl* DefaultButton() const { return FDefaultButton; }
     void SetDefaultButton(TControl* Button) { FDefaultButton = Button; }
+    // The button Esc presses anywhere on this form (a TButton made the
+    // cancel button sets itself); without one, Esc closes a modal form.
+    TControl* CancelButton() const { return FCancelButton; }
+    void SetCancelButton(TControl* Button) { FCancelButton = Button; }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
@@ -165,6 +169,8 @@ public:
     // Enter was pressed and no control took it: a focused push button is
     // pressed, otherwise (any other control) the default button.
     void PressEnter();
+    // Esc was pressed and no control took it: see CancelButton.
+    void PressEscape();
     // The window became the active one. OnActivate fires when the form
     // becomes the application's active form: not again while it stays so
     // (an error box coming and going, the window system reporting late),
@@ -227,5 +233,6 @@ private:
     std::function<void()> FEndModal;
     TControl* FActiveControl = nullptr;
     TControl* FDefaultButton = nullptr;
+    TControl* FCancelButton = nullptr;
     bool FOrderStale = false;
 };

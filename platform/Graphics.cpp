@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QPalette>
 #include <QPixmap>
 #include <array>
 #include <cerrno>
@@ -124,6 +125,43 @@ QColor ToQColor(TColor Color)
 TColor FromQColor(const QColor& Color)
 {
     return Color.red() | (Color.green() << 8) | (Color.blue() << 16);
+}
+
+QPalette FixedPalette()
+{
+    QPalette pal;
+    const auto set = [&pal](QPalette::ColorRole Role, TColor Color) {
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(g, Role, ToQColor(Color));
+    };
+    set(QPalette::Window, clBtnFace);
+    set(QPalette::WindowText, clWindowText);
+    set(QPalette::Base, clWindow);
+    set(QPalette::AlternateBase, clWindow);
+    set(QPalette::Text, clWindowText);
+    set(QPalette::Button, clBtnFace);
+    set(QPalette::ButtonText, clBtnText);
+    set(QPalette::BrightText, clHighlightText);
+    set(QPalette::Light, clBtnHighlight);
+    set(QPalette::Midlight, clBtnFace);
+    set(QPalette::Mid, clBtnShadow);
+    set(QPalette::Dark, clBtnShadow);
+    set(QPalette::Shadow, clWindowFrame);
+    set(QPalette::Highlight, clHighlight);
+    set(QPalette::HighlightedText, clHighlightText);
+    // The table has no colours for tool tips: black on the pale yellow
+    // they have always had, set here so that no theme's reach them.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(g, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    set(QPalette::ToolTipText, clWindowText);
+    set(QPalette::PlaceholderText, clGrayText);
+    set(QPalette::Link, clBlue);
+    set(QPalette::LinkVisited, clPurple);
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, r, ToQColor(clGrayText));
+    // A disabled edit field or box shows the face, as the windows draw it.
+    pal.setColor(QPalette::Disabled, QPalette::Base, ToQColor(clBtnFace));
+    return pal;
 }
 
 void TFont::SetName(const std::string& Name)

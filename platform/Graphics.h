@@ -17,6 +17,7 @@ class QFont;
 class QIcon;
 class QImage;
 class QPixmap;
+class QPalette;
 
 using TColor = int32_t;
 
@@ -66,6 +67,14 @@ inline constexpr TColor clBtnHighlight = -21;
 TColor ColorToRGB(TColor Color);
 QColor ToQColor(TColor Color);
 TColor FromQColor(const QColor& Color);
+
+// The palette of every control of the program's windows, from the fixed
+// table: button face for windows and buttons, window colour and text for
+// edit fields, lists and check boxes, the highlight pair for selections, the
+// bevel colours for the 3D edges, grey text for disabled controls. No desktop
+// theme's palette reaches a control, so a dark theme never leaves a black
+// tick on a dark box.
+QPalette FixedPalette();
 
 // Font styles, combined as a bit set.
 enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };

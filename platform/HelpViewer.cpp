@@ -1,11 +1,13 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Graphics.h"
 #include "platform/QtText.h"
 #include "platform/Screens.h"
 #include "platform/SysUtils.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
@@ -13,17 +15,39 @@
 #include <QWidget>
 #include <algorithm>
 
+namespace {
+
+// Keeps the window's focus frame shown, as a form does (Forms.cpp): Qt
+// forgets at each show that Tab was pressed there.
+class TFocusShown : public QObject {
+public:
+    explicit TFocusShown(QWidget* Window) : QObject(Window) { Window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show || Event->type() == QEvent::WindowActivate)
+            static_cast<QWidget*>(Object)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+} // namespace
+
 THelpViewer::THelpViewer(QWidget* Owner)
 {
     // A dialog-type window: the window system keeps it above its owner.
     FWindow = new QWidget(Owner, Qt::Dialog);
     FWindow->setWindowTitle("Tovra Help");
     FWindow->setObjectName("HelpViewer");
+    FWindow->setPalette(FixedPalette());
+    new TFocusShown(FWindow);
     auto* layout = new QVBoxLayout(FWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     FText = new QPlainTextEdit(FWindow);
     FText->setObjectName("HelpText");
     FText->setReadOnly(true);
+    FText->setAccessibleName("Help text");
     // The help text lines up its columns with blanks and breaks its own
     // lines: a fixed-pitch face, and no wrapping.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

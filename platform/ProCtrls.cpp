@@ -1,13 +1,16 @@
 #include "platform/ProCtrls.h"
 
+#include "platform/Accessible.h"
 #include "platform/Forms.h"
 #include "platform/QtText.h"
 #include "platform/ShellApi.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 namespace {
 
@@ -29,6 +32,21 @@ protected:
         p.drawText(rect().translated(1, 1), Qt::AlignLeft | Qt::AlignTop, t);
         p.setPen(ToQColor(Label->Visited() ? Label->VisitedColor() : Label->Font().Color()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, t);
+        if (hasFocus()) {
+            p.setPen(QPen(ToQColor(clWindowText), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        const int k = Event->key();
+        if (Label && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            Dispatch([this] { Label->Click(); });
+            return;
+        }
+        QLabel::keyPressEvent(Event);
     }
     void mousePressEvent(QMouseEvent* Event) override { FPressed = Event->button() == Qt::LeftButton; }
     void mouseReleaseEvent(QMouseEvent* Event) override
@@ -57,6 +75,9 @@ TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, 
     auto* w = static_cast<TUrlWidget*>(Widget());
     w->Label = this;
     w->setCursor(Qt::PointingHandCursor);
+    // A reader's press is a click, through the dispatch point as the mouse's.
+    SetAccessibleRole(w, QAccessible::Link, [this] { Dispatch([this] { Click(); }); });
+    w->setFocusPolicy(Qt::TabFocus);
     Font().SetColor(clBlue);
     Font().SetStyle(fsUnderline);
 }

@@ -12,7 +12,10 @@ public:
 // A link label: blue, underlined, with a one-pixel white shadow to the lower
 // right and the hand pointer. A click (press and release over the label)
 // turns it to its visited colour and hands its target (URL, or the caption
-// when URL is empty) to the desktop with ShellExecute "open".
+// when URL is empty) to the desktop with ShellExecute "open". Tab reaches it,
+// a dotted rectangle around the text shows its focus, and Space or Enter
+// clicks it. A screen reader hears a link named by its caption, which its
+// press action clicks.
 class TProUrlLabel : public TLabel {
 public:
     TProUrlLabel(TControl* Parent, std::string Name);

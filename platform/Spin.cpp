@@ -1,6 +1,8 @@
 #include "platform/Spin.h"
 
+#include "platform/Buttons.h"
 #include "platform/Glyph.h"
+#include "platform/QtText.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -26,10 +28,9 @@ protected:
 
 QToolButton* MakeArrow(QWidget* Parent, Qt::ArrowType Arrow, const char* Name)
 {
-    auto* b = new QToolButton(Parent);
+    auto* b = new TGlyphButtonWidget(Parent);
     b->setObjectName(Name);
     b->setArrowType(Arrow);
-    b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
     b->setAutoRepeatDelay(400);
     b->setAutoRepeatInterval(100);
@@ -63,7 +64,14 @@ TSpinButton::TSpinButton(TControl* Parent, std::string Name) : TControl(Parent, 
     FUpGlyph.OnChange = [this, up] { SetGlyph(up, FUpGlyph, Qt::UpArrow); };
     FDownGlyph.OnChange = [this, down] { SetGlyph(down, FDownGlyph, Qt::DownArrow); };
     w->OnResize = [this] { Arrange(); };
+    SetArrowNames("Up", "Down");
     Arrange();
+}
+
+void TSpinButton::SetArrowNames(const std::string& Up, const std::string& Down)
+{
+    FUp->setAccessibleName(QStr(Up));
+    FDown->setAccessibleName(QStr(Down));
 }
 
 void TSpinButton::Arrange()

@@ -1,5 +1,6 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/Accessible.h"
 #include "platform/Forms.h"
 #include "platform/QtText.h"
 
@@ -16,6 +17,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QApplication>
 #include <QPushButton>
 
@@ -104,6 +106,22 @@ void TLabel::Showing()
 {
     if (FSizeStale)
         FitSize();
+    TieFocusControl();
+}
+
+void TLabel::SetFocusControl(TControl* Control)
+{
+    FFocusControl = Control;
+    if (!WidgetDeferred() && Widget()->isVisible())
+        TieFocusControl();
+}
+
+void TLabel::TieFocusControl()
+{
+    auto* l = static_cast<QLabel*>(Widget());
+    QWidget* buddy = FFocusControl ? FFocusControl->Widget() : nullptr;
+    if (l->buddy() != buddy)
+        l->setBuddy(buddy);
 }
 
 int TLabel::Width() const
@@ -298,6 +316,7 @@ private:
 // application.
 class TDropDownStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                   QStyleHintReturn* Return) const override
     {
@@ -311,7 +330,9 @@ QStyle* DropDownStyle()
 {
     static QPointer<TDropDownStyle> style;
     if (!style) {
-        style = new TDropDownStyle;
+        // Based on a copy of the application's style (a proxy without one
+        // would take the desktop's).
+        style = new TDropDownStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(qApp);
     }
     return style;
@@ -537,6 +558,23 @@ bool TButton::Default() const
     return f && f->DefaultButton() == this;
 }
 
+bool TButton::Cancel() const
+{
+    const TForm* f = ParentForm();
+    return f && f->CancelButton() == this;
+}
+
+void TButton::SetCancel(bool Cancel)
+{
+    TForm* f = ParentForm();
+    if (!f)
+        return;
+    if (Cancel)
+        f->SetCancelButton(this);
+    else if (f->CancelButton() == this)
+        f->SetCancelButton(nullptr);
+}
+
 void TButton::SetDefault(bool Default)
 {
     TForm* f = ParentForm();
@@ -603,11 +641,17 @@ protected:
 TGroupBox::TGroupBox(TControl* Parent, std::string Name)
     : TControl(Parent, std::move(Name), CanDefer(Parent) ? nullptr : new TGroupWidget(ParentWidgetOf(Parent)))
 {
+    if (!WidgetDeferred())
+        WidgetCreated();
 }
 
 QWidget* TGroupBox::NewWidget(QWidget* Parent) { return new TGroupWidget(Parent); }
 
-void TGroupBox::WidgetCreated() { CaptionChanged(); }
+void TGroupBox::WidgetCreated()
+{
+    SetAccessibleRole(Widget(), QAccessible::Grouping);
+    CaptionChanged();
+}
 
 void TGroupBox::CaptionChanged()
 {
@@ -615,4 +659,5 @@ void TGroupBox::CaptionChanged()
         return;
     static_cast<TGroupWidget*>(Widget())->Caption = QStr(Caption());
     Widget()->update();
+    UpdateAccessibleName();
 }

@@ -27,6 +27,10 @@ public:
     // No background of its own: the parent shows through.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Transparent);
+    // The control the label labels, for a screen reader (its buddy). Tied
+    // when the label is shown, so that neither widget is made for it.
+    TControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TControl* Control);
 
 protected:
     // For kinds that draw the label themselves.
@@ -41,6 +45,8 @@ protected:
 private:
     void AdjustSize();
     void FitSize() const;
+    void TieFocusControl();
+    TControl* FFocusControl = nullptr;
     mutable bool FSizeStale = false;
     bool FAutoSize = true;
     bool FWordWrap = false;
@@ -149,6 +155,9 @@ public:
     // The default button of its form: Enter in any edit field presses it.
     bool Default() const;
     void SetDefault(bool Default);
+    // The cancel button of its form: Esc anywhere on the form presses it.
+    bool Cancel() const;
+    void SetCancel(bool Cancel);
     // A result other than mrNone is set on the form when clicked.
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Result) { FModalResult = Result; }
@@ -169,13 +178,15 @@ private:
     int FModalResult = 0;
 };
 
-// A framed group with a caption; the parent of its controls.
+// A framed group with a caption; the parent of its controls. A screen
+// reader hears it as a group named by its caption.
 class TGroupBox : public TControl {
 public:
     TGroupBox(TControl* Parent, std::string Name);
 
 protected:
     void CaptionChanged() override;
+    std::string KindAccessibleName() const override { return Caption(); }
     QWidget* NewWidget(QWidget* Parent) override;
     void WidgetCreated() override;
 };

@@ -13,6 +13,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/KeyEdit.h"
 #include "platform/ProCtrls.h"
 #include "platform/ShellApi.h"
 #include "platform/Spin.h"

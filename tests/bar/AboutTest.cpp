@@ -53,3 +53,24 @@ TEST_F(BarTest, AboutBoxShowsNameVersionAndHandsLinksToTheDesktop)
     EXPECT_EQ(FRec.ShellTargets[1], "mailto:" + AboutBox->ProUrlLabel2->Caption());
     EXPECT_TRUE(AboutBox->ProUrlLabel1->Visited());
 }
+
+TEST_F(BarTest, AboutBoxTabReachesItsLinksAndEscClosesIt)
+{
+    openWindows();
+    SetDialogHost(nullptr); // the real modal loop
+    std::vector<std::string> reached;
+    QTimer::singleShot(0, AboutBox->Widget(), [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(AboutBox->Widget()));
+        QWidget* w = AboutBox->Widget();
+        for (int i = 0; i < 3 && w->focusWidget(); ++i) {
+            QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+            reached.push_back(w->focusWidget()->objectName().toStdString());
+        }
+        QTest::keyClick(w->focusWidget(), Qt::Key_Escape);
+    });
+    QTimer::singleShot(5000, AboutBox->Widget(), [&] { AboutBox->SetModalResult(mrOk); }); // a watchdog
+    const TModalResult r = AboutBox->ShowModal();
+    SetDialogHost(&FRec);
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_EQ(reached, (std::vector<std::string>{"ProUrlLabel1", "ProUrlLabel2", "OKButton"}));
+}
