@@ -315,6 +315,8 @@ void TCfgFrm::buildMainPage()
     EditKey = place(new TKeyEdit(page, "EditKey"), 296, 339, 145, 17);
     EditKey->SetHint("Press a key combination; Backspace or Delete: no global key");
     EditKey->SetShowHint(true);
+    LabelKey->SetFocusControl(EditKey);
+    EditKey->SetAccessibleName("Global Key");
 }
 
 void TCfgFrm::buildSlotPages()

@@ -234,6 +234,7 @@ TEST_F(CfgAccessible, EveryControlOfTheMainPageHasItsRow)
                    {R::PushButton, "Change Tovra Directory, Choose folder", "", "", 1},
                    {R::CheckBox, "Minimize On Use", "", "checked", 1},
                    {R::CheckBox, "Small Bar On Use", "", "", 1},
+                   {R::EditableText, "Global Key", "Press a key combination; Backspace or Delete: no global key", "", 1},
                    {R::PushButton, "Save", "", "", 1},
                    {R::PushButton, "Close", "", "focused", 1},
                });
@@ -241,6 +242,7 @@ TEST_F(CfgAccessible, EveryControlOfTheMainPageHasItsRow)
     expectLabelled("Label2", CfgFrm->ComboBox3);
     expectLabelled("Label3", CfgFrm->ComboBox1);
     expectLabelled("Label4", CfgFrm->Edit1);
+    expectLabelled("LabelKey", CfgFrm->EditKey);
 }
 
 TEST_F(CfgAccessible, EachSlotFieldIsNamedByItsGroupAndLabel)

@@ -50,8 +50,8 @@ const TabOrderCase kTabOrder[] = {
     {"Main", 0,
      {"BackColBt", "BtBaclColBt", "EditCol2", "ButColBt", "EditCol3", "ScBtCar", "EditFont1", "DefaultBt",
       "CheckUppercase", "CheckImage", "BitBtn2", "CheckStretch1", "ComboBox2", "ComboBox3", "ComboBox1", "Edit1",
-      "ChangeBtn", "EditDir", "SpeedButton1", "CheckSmall", "CheckMin", "CheckResize", "CheckOnTop", "CloseBt",
-      "SaveBt", "SavecloseBt"}},
+      "ChangeBtn", "EditDir", "SpeedButton1", "CheckSmall", "CheckMin", "CheckResize", "CheckOnTop", "EditKey",
+      "CloseBt", "SaveBt", "SavecloseBt"}},
     {"Section1", 1, slotPage(1)},
     {"Section10", 10, slotPage(10)},
 };
