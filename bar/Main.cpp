@@ -2,9 +2,11 @@
 
 #include "app/Tools1.h"
 #include "bar/About.h"
+#include "bar/Find.h"
 #include "config/Config.h"
 #include "host/Launch.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <algorithm>
@@ -73,6 +75,14 @@ TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
         *buttons[n - 1] = b;
     }
 
+    FindLabel = new TLabel(Panel2, "FindLabel");
+    FindLabel->SetAutoSize(false);
+    FindLabel->SetBounds(3, 30, 114, 19);
+    FindLabel->SetTransparent(false);
+    FindLabel->SetColor(clWindow);
+    FindLabel->Font().Assign(TFontData{"MS Serif", -9, clBlack, 0});
+    FindLabel->SetVisible(false);
+
     SwHiBtn = MakeToolButton(Panel2, "SwHiBtn", 2, "Show Bar", ":/glyphs/Show.bmp", 2);
     SetBtn = MakeToolButton(Panel2, "SetBtn", 25, "Set Bar", ":/glyphs/SetBtn.bmp", 1);
     InfoBtn = MakeToolButton(Panel2, "InfoBtn", 48, "Information...", ":/glyphs/InfoBtn.bmp", 2);
@@ -99,6 +109,7 @@ TBarFrm::TBarFrm(TApplication& App) : TForm(App, "BarFrm")
     }
     KeyPreview = true;
     OnKeyDown = [this](TObject* s, int& Key, TShiftState Shift) { FormKeyDown(s, Key, Shift); };
+    OnKeyPress = [this](TObject* s, std::string& Key) { FormKeyPress(s, Key); };
     SwHiBtn->OnClick = [this](TObject* s) { SwHiBtnClick(s); };
     SetBtn->OnClick = [this](TObject* s) { SetBar1Click(s); };
     InfoBtn->OnClick = [this](TObject* s) { InfoBtnClick(s); };
@@ -225,6 +236,8 @@ void TBarFrm::AppActivate(TObject*)
 
 void TBarFrm::AppDeactivate(TObject*)
 {
+    if (finding())
+        endFind(true);
     if (CfgFrm->CheckResize->Checked()) {
         SetHeight(SmallHeight);
         LoadToggleGlyph("/Show.bmp");
@@ -253,12 +266,16 @@ void TBarFrm::ComboBox1Change(TObject*)
 
 void TBarFrm::ComboBox1Click(TObject*)
 {
+    if (finding())
+        endFind(false);
     SetHeight(FullHeight);
     LoadToggleGlyph("/Hide.bmp");
 }
 
 void TBarFrm::SpinButton1UpClick(TObject*)
 {
+    if (finding())
+        endFind(false);
     const int i = ComboBox1->ItemIndex();
     if (i > 0) {
         ComboBox1->SetItemIndex(i - 1);
@@ -268,6 +285,8 @@ void TBarFrm::SpinButton1UpClick(TObject*)
 
 void TBarFrm::SpinButton1DownClick(TObject*)
 {
+    if (finding())
+        endFind(false);
     const int i = ComboBox1->ItemIndex();
     // A list shorter than ten sections keeps its last entry selected.
     if (i != 9 && i + 1 < ComboBox1->Items().Count())
@@ -311,6 +330,8 @@ void TBarFrm::Exit1Click(TObject*) { Close(); }
 
 void TBarFrm::ButtonAllClick(TObject* Sender)
 {
+    if (finding())
+        endFind(false);
     const int tag = static_cast<TComponent*>(Sender)->Tag();
     DoFileExecute(SectionIndex() * 10 + tag);
 }
@@ -319,6 +340,44 @@ void TBarFrm::FormKeyDown(TObject*, int& Key, TShiftState Shift)
 {
     if (Shift & (ssAlt | ssCtrl))
         return;
+    if (finding()) {
+        const bool back = (Key == VK_TAB && (Shift & ssShift)) || Key == VK_UP || Key == VK_LEFT;
+        if (Key == VK_BACK) {
+            Key = 0;
+            // One character back, a UTF-8 sequence whole.
+            size_t cut = FFindText.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(FFindText[cut]) & 0xC0) == 0x80)
+                --cut;
+            FFindText.erase(cut);
+            if (finding())
+                findAgain();
+            else
+                endFind(true);
+        } else if (Key == VK_TAB || Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT) {
+            Key = 0;
+            if (!FFound.empty()) {
+                const size_t n = FFound.size();
+                FFoundAt = back ? (FFoundAt + n - 1) % n : (FFoundAt + 1) % n;
+                showFound();
+            }
+        } else if (Key == VK_RETURN) {
+            Key = 0;
+            if (!FFound.empty()) {
+                TButton3D* b = TheButtons[static_cast<size_t>((FFound[FFoundAt] - 1) % 10 + 1)];
+                endFind(false);
+                ButtonAllClick(b);
+            }
+            return;
+        } else if (Key == VK_ESCAPE) {
+            Key = 0;
+            endFind(true);
+        } else if (Key != 0) {
+            // A digit or a step of the section: the search ends where it is.
+            endFind(false);
+        }
+        if (Key == 0)
+            return;
+    }
     // 1 to 9 and 0: buttons 1 to 10 of the shown section; Page Up and Page
     // Down: the spin button's two halves.
     int n = -1;
@@ -443,4 +502,54 @@ void TBarFrm::GlobalKeyPress(uint32_t Time)
     // The key's own time: the window manager grants a request that follows
     // the user's input.
     RequestActiveWindow(self, Time, active);
+}
+
+// ---- find by typing
+
+void TBarFrm::FormKeyPress(TObject*, std::string& Key)
+{
+    // Only a letter begins a search; then any character goes on with it (a
+    // space too, which otherwise presses the focused button).
+    if (!finding() && !QString::fromStdString(Key).front().isLetter())
+        return;
+    if (!finding())
+        FFindFrom = ComboBox1->ItemIndex();
+    FFindText += Key;
+    Key.clear();
+    findAgain();
+}
+
+void TBarFrm::findAgain()
+{
+    // Only the sections the list holds can be shown.
+    const int sections = std::min(10, ComboBox1->Items().Count());
+    FFound = FindSlots(Captions, Programs, FFindText, 10 * sections);
+    FFoundAt = 0;
+    showFound();
+}
+
+void TBarFrm::showFound()
+{
+    FindLabel->SetCaption((FFound.empty() ? "No match: " : "Find: ") + FFindText);
+    FindLabel->SetVisible(true);
+    if (FFound.empty())
+        return;
+    const int slot = FFound[FFoundAt];
+    if (ComboBox1->ItemIndex() != (slot - 1) / 10) {
+        ComboBox1->SetItemIndex((slot - 1) / 10);
+        ComboBox1Change(this);
+    }
+    TheButtons[static_cast<size_t>((slot - 1) % 10 + 1)]->SetFocus();
+}
+
+void TBarFrm::endFind(bool BackToSection)
+{
+    FFindText.clear();
+    FFound.clear();
+    FFoundAt = 0;
+    FindLabel->SetVisible(false);
+    if (BackToSection && ComboBox1->ItemIndex() != FFindFrom) {
+        ComboBox1->SetItemIndex(FFindFrom);
+        ComboBox1Change(this);
+    }
 }

@@ -85,6 +85,10 @@ public:
     // 1..10: Button1 to Button10; every access after creation goes here.
     std::array<TButton3D*, 11> TheButtons{};
 
+    // Find by typing: shown over the section list while a search runs, with
+    // what was typed ("Find: ter") or "No match: xyz".
+    TLabel* FindLabel{};
+
 private:
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
@@ -104,6 +108,25 @@ private:
     // A screen went, came or changed: a bar left outside moves back inside.
     void ScreensChanged(TObject* Sender);
     void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
+    void FormKeyPress(TObject* Sender, std::string& Key);
+    // Find by typing (Find.h). A letter typed on the active bar begins a
+    // search over every slot of the sections the list holds; each key
+    // finds again and marks the first slot found (its section shown, its
+    // button focused). Backspace takes the last character back (none left:
+    // the search ends as Esc ends it), Tab, Down and Right mark the next slot
+    // found, Shift+Tab, Up and Left the one before (both wrap), Enter starts
+    // the marked one as its button does, Esc ends the search and shows the
+    // section shown before it. A launch, a section chosen another way or the
+    // bar's deactivation end it too; only Esc, Backspace and deactivation go
+    // back to the section shown before.
+    bool finding() const { return !FFindText.empty(); }
+    void findAgain();
+    void showFound();
+    void endFind(bool BackToSection);
+    std::string FFindText;
+    std::vector<int> FFound;
+    size_t FFoundAt = 0;
+    int FFindFrom = 0; // the list's selection before the search
     void ButtonAllDragOver(TObject* Sender, const TDragData& Source, bool& Accept);
     void ButtonAllDragDrop(TObject* Sender, const TDragData& Source);
     // Saves as the configuration's Save button does, the bar staying on its

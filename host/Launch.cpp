@@ -107,6 +107,20 @@ void Launch(const TCommandWords& Words, const std::vector<std::string>& Files, c
     argv.front() = ResolveProgramWord(argv.front());
     if (!StartDir.empty())
         ChDir(StartDir);
-    if (const TStartResult started = StartDetached(argv, ""); !started)
+    // A plain program knows nothing of startup notification: the desktop is
+    // told of the launch, and the bar ends the feedback once the program's
+    // window appears or the program ends (StartupNoticeWatch).
+    const std::string& program = argv.front();
+    const std::string name = program.substr(program.rfind('/') + 1);
+    const std::string id = StartupNoticeBegin(name, "", program);
+    if (!id.empty())
+        setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
+    const TStartResult started = StartDetached(argv, "");
+    if (!id.empty())
+        unsetenv("DESKTOP_STARTUP_ID");
+    if (!started) {
+        StartupNoticeRemove(id);
         throw Exception(started.Message);
+    }
+    StartupNoticeWatch(id, started.Pid, program);
 }

@@ -30,7 +30,9 @@ std::string ProgramFolder(const TCommandWords& Words);
 // - Any other program word with a relative folder is taken from the current
 //   directory; then StartDir (empty: unchanged) becomes the current
 //   directory, EInOutError when it cannot ("Invalid filename" for a missing
-//   one); then the program starts detached. Failure: Exception
+//   one); then the program starts detached, its launch announced to the
+//   desktop (StartupNotify.h: named after the program file, the id in
+//   DESKTOP_STARTUP_ID, watched until its window shows). Failure: Exception
 //   'Cannot start "<program word>": <reason>' (TStartResult's message).
 // The directory changed to stays current.
 void Launch(const TCommandWords& Words, const std::vector<std::string>& Files, const std::string& StartDir);

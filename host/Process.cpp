@@ -292,7 +292,7 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
     posix_spawnattr_destroy(&attr);
     if (err == 0) {
         watch(pid);
-        return {};
+        return {0, {}, pid};
     }
     // The folder and the program fail alike (ENOENT, EACCES, ...); a start
     // folder that cannot be entered is told apart afterwards.

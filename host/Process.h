@@ -36,6 +36,7 @@ TCommandWords SplitCommandLine(const std::string& CmdLine);
 struct TStartResult {
     int Error = 0;
     std::string Message;
+    int Pid = 0; // the started program's process; 0 when none (or recorded)
     explicit operator bool() const { return Error == 0; }
 };
 

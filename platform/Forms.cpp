@@ -93,6 +93,26 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override { Event->ignore(); }
 };
 
+// The key codes OnKeyDown reports for the named keys; 0 for others.
+int namedKey(int QtKey)
+{
+    switch (QtKey) {
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+    }
+}
+
 // Hands the keys of a form with KeyPreview to its OnKeyDown before the
 // focused control sees them: one filter on the application.
 class TKeyPreviewFilter : public QObject {
@@ -105,21 +125,28 @@ protected:
         if (Event->type() != QEvent::KeyPress || !Object->isWidgetType())
             return false;
         auto* form = dynamic_cast<TForm*>(TControl::ControlOf(static_cast<QWidget*>(Object)->window()));
-        if (!form || !form->KeyPreview || !form->OnKeyDown)
+        if (!form || !form->KeyPreview)
             return false;
         const auto* e = static_cast<QKeyEvent*>(Event);
         const Qt::KeyboardModifiers m = e->modifiers();
         int key = 0;
         if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
             key = (m & Qt::KeypadModifier) ? VK_NUMPAD0 + (e->key() - Qt::Key_0) : '0' + (e->key() - Qt::Key_0);
-        else if (e->key() == Qt::Key_PageUp)
-            key = VK_PRIOR;
-        else if (e->key() == Qt::Key_PageDown)
-            key = VK_NEXT;
-        if (key == 0)
+        else if (const auto named = namedKey(e->key()); named != 0)
+            key = named;
+        if (key == 0) {
+            if (!form->OnKeyPress || (m & (Qt::ControlModifier | Qt::AltModifier)) || e->text().isEmpty()
+                || !e->text().front().isPrint())
+                return false;
+            std::string text = e->text().toStdString();
+            Dispatch([&] { form->OnKeyPress(form, text); });
+            return text.empty();
+        }
+        if (!form->OnKeyDown)
             return false;
         const TShiftState shift = ((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::AltModifier) ? ssAlt : 0) |
-                                  ((m & Qt::ControlModifier) ? ssCtrl : 0);
+                                  ((m & Qt::ControlModifier) ? ssCtrl : 0) |
+                                  (e->key() == Qt::Key_Backtab ? ssShift : 0);
         Dispatch([&] { form->OnKeyDown(form, key, shift); });
         return key == 0;
     }

@@ -56,7 +56,17 @@ inline constexpr TShiftState ssCtrl = 4;
 inline constexpr int VK_PRIOR = 0x21;   // Page Up
 inline constexpr int VK_NEXT = 0x22;    // Page Down
 inline constexpr int VK_NUMPAD0 = 0x60; // keypad digits: VK_NUMPAD0 + n
+inline constexpr int VK_BACK = 0x08;    // Backspace
+inline constexpr int VK_TAB = 0x09;     // Tab; Shift+Tab comes as VK_TAB with ssShift
+inline constexpr int VK_RETURN = 0x0D;  // Enter, either key
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
 using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
+// A typed character as UTF-8; a handler that empties Key takes it.
+using TKeyPressEvent = std::function<void(TObject* Sender, std::string& Key)>;
 
 // The frame the design adds around a client area.
 inline constexpr int FormFrameWidth = 8;
@@ -138,11 +148,15 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDestroy;
-    // With KeyPreview, a digit, keypad digit, Page Up or Page Down pressed
-    // on the form reaches OnKeyDown before the focused control; a handler
-    // that sets Key to 0 takes it, and the control never sees it.
+    // With KeyPreview, a digit, keypad digit, Page Up, Page Down, Backspace,
+    // Tab, Enter, Esc or arrow key pressed on the form reaches OnKeyDown
+    // before the focused control; a handler that sets Key to 0 takes it, and
+    // the control never sees it. A key that types a character other than a
+    // digit, with neither Ctrl nor Alt held, reaches OnKeyPress first, then
+    // (not taken there) the control.
     bool KeyPreview = false;
     TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
 
     // Size limits: the form's own limits, to be changed by a kind that
     // handles the request. Default: left as filled in.
