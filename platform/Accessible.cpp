@@ -28,6 +28,22 @@ TPressAction* pressOf(const QWidget* Widget)
     return dynamic_cast<TPressAction*>(Widget->findChild<QObject*>(PressName, Qt::FindDirectChildrenOnly));
 }
 
+// A widget's name source: a child object of this name.
+constexpr const char* NameSourceName = "tovraAccessibleNameSource";
+class TNameSource : public QObject {
+public:
+    TNameSource(QWidget* Widget, std::function<QString()> Name) : QObject(Widget), Name(std::move(Name))
+    {
+        setObjectName(NameSourceName);
+    }
+    std::function<QString()> Name;
+};
+
+TNameSource* nameSourceOf(const QWidget* Widget)
+{
+    return dynamic_cast<TNameSource*>(Widget->findChild<QObject*>(NameSourceName, Qt::FindDirectChildrenOnly));
+}
+
 class TAccessibleControl : public QAccessibleWidget {
 public:
     TAccessibleControl(QWidget* Widget, QAccessible::Role Role) : QAccessibleWidget(Widget, Role) {}
@@ -39,6 +55,8 @@ public:
         QString name = widget()->accessibleName();
         if (!name.isEmpty())
             return name;
+        if (const TNameSource* source = nameSourceOf(widget()))
+            return source->Name();
         if (const auto* b = qobject_cast<const QAbstractButton*>(widget()))
             return b->text();
         if (const auto* l = qobject_cast<const QLabel*>(widget()))
@@ -108,4 +126,21 @@ void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role, std::function<vo
     delete pressOf(Widget);
     if (Press)
         new TPressAction(Widget, std::move(Press));
+}
+
+void SetAccessibleNameSource(QWidget* Widget, std::function<QString()> Name)
+{
+    delete nameSourceOf(Widget);
+    if (Name)
+        new TNameSource(Widget, std::move(Name));
+}
+
+void TellNameChanged(QWidget* Widget)
+{
+    // Qt builds the widget's interface for an event even when no reader
+    // listens: ask first.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(Widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }

@@ -4,6 +4,7 @@
 // the tabbed notebook is a tool button to Qt, a group box a plain widget).
 
 #include <QAccessible>
+#include <QString>
 
 #include <functional>
 
@@ -15,3 +16,10 @@ class QWidget;
 // Press when given (a link label). Set it before anything asks for the
 // widget's interface (Qt keeps the first).
 void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role, std::function<void()> Press = {});
+
+// Widget (which has a role from SetAccessibleRole) is named by Name while
+// its accessible name is empty. Name is called only when a reader asks, so
+// a name that takes measuring (a caption cut to a face) costs nothing at
+// start-up. TellNameChanged tells a reader, if one listens, that it changed.
+void SetAccessibleNameSource(QWidget* Widget, std::function<QString()> Name);
+void TellNameChanged(QWidget* Widget);

@@ -1,5 +1,6 @@
 #include "platform/Button3D.h"
 
+#include "platform/Accessible.h"
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,8 @@ TButton3D::TButton3D(TControl* Parent, std::string Name) : TControl(Parent, std:
     auto* w = static_cast<TButton3DWidget*>(Widget());
     w->Button = this;
     w->setFocusPolicy(Qt::StrongFocus);
+    SetAccessibleRole(w, QAccessible::Button);
+    SetAccessibleNameSource(w, [this] { return ShownCaption(); });
     QObject::connect(w, &QAbstractButton::clicked, [this](bool) { Click(); });
 }
 
@@ -119,7 +122,7 @@ void TButton3D::CaptionChanged()
             FCaptionCheck = false;
             if (Caption() != FPaintedCaption)
                 Repaint();
-            UpdateAccessibleName();
+            ShownCaptionChanged();
         },
         Qt::QueuedConnection);
 }
@@ -127,7 +130,13 @@ void TButton3D::CaptionChanged()
 void TButton3D::FontChanged()
 {
     TControl::FontChanged();
-    UpdateAccessibleName();
+    ShownCaptionChanged();
+}
+
+void TButton3D::ShownCaptionChanged()
+{
+    if (AccessibleName().empty() && !WidgetDeferred())
+        TellNameChanged(Widget());
 }
 
 namespace {
@@ -142,7 +151,6 @@ QString TButton3D::ShownCaption() const
     return metrics.elidedText(QStr(Caption()), Qt::ElideRight, CaptionRoom(Widget()->width()));
 }
 
-std::string TButton3D::KindAccessibleName() const { return StdStr(ShownCaption()); }
 
 void TButton3D::PaintButton(QPainter& P, bool Down, bool HasFocus)
 {

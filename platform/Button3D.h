@@ -32,15 +32,16 @@ public:
     // The caption as the face shows it: elided to the face's width.
     QString ShownCaption() const;
     // For the layer: the face's size or font changed.
-    void FaceChanged() { UpdateAccessibleName(); }
+    void FaceChanged() { ShownCaptionChanged(); }
 
 protected:
     void CaptionChanged() override;
     void FontChanged() override;
-    std::string KindAccessibleName() const override;
 
 private:
     TColor FColorBtnFace = clBtnFace;
     std::string FPaintedCaption; // the caption the last paint drew
     bool FCaptionCheck = false;  // a check of the caption is on its way
+    // The caption as shown may be another: a reader is told so.
+    void ShownCaptionChanged();
 };

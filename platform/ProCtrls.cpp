@@ -20,6 +20,15 @@ public:
     TProUrlLabel* Label = nullptr;
 
 protected:
+    // Tab reaches the link once it is shown. A label that may take the
+    // focus lays its text out as a document at every setText, which loads
+    // the fonts: set before, that would come before the bar's first map.
+    void showEvent(QShowEvent* Event) override
+    {
+        if (focusPolicy() == Qt::NoFocus)
+            setFocusPolicy(Qt::TabFocus);
+        QLabel::showEvent(Event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         if (!Label)
@@ -77,7 +86,6 @@ TProUrlLabel::TProUrlLabel(TControl* Parent, std::string Name) : TLabel(Parent, 
     w->setCursor(Qt::PointingHandCursor);
     // A reader's press is a click, through the dispatch point as the mouse's.
     SetAccessibleRole(w, QAccessible::Link, [this] { Dispatch([this] { Click(); }); });
-    w->setFocusPolicy(Qt::TabFocus);
     Font().SetColor(clBlue);
     Font().SetStyle(fsUnderline);
 }

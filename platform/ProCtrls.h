@@ -26,6 +26,8 @@ public:
     bool Visited() const { return FVisited; }
     // What a click does.
     void Click();
+    // A Tab stop, though its widget takes the focus only once shown.
+    std::vector<QWidget*> TabStops() const override { return {Widget()}; }
 
 private:
     std::string FURL;
