@@ -93,10 +93,14 @@ QImage ReadPicture(const std::string& FileName, const char* Format)
             RaiseInOutError(ENOMEM);
         }
     }
+    // Read as the format named, by Qt's own reader: letting Qt look for a
+    // reader loads every image plugin it has, to ask each one, which at
+    // start-up costs more than reading all the pictures.
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, Format);
-    QImage image = reader.read();
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(Format && std::string(Format) == "BMP" ? "Bitmap image is not valid"
                                                                      : "Picture image is not valid");

@@ -37,6 +37,30 @@ TEST_F(LayerTest, PictureLoadErrorsKeepThePicture)
     EXPECT_TRUE(pic.Empty());
 }
 
+// A picture is read as the format its name says; contents of another
+// format are not a picture of that name.
+TEST_F(LayerTest, PictureIsReadAsTheFormatItsNameSays)
+{
+    QImage red(3, 2, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    const auto save = [&](const char* Name, const char* Format) {
+        const fs::path file = FDir / Name;
+        EXPECT_TRUE(red.save(QString::fromStdString(file.string()), Format));
+        return file.string();
+    };
+    TBitmap bmp;
+    bmp.LoadFromFile(save("plain.bmp", "BMP"));
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Height(), 2);
+    for (const char* name : {"plain.bmp", "plain.png"}) {
+        TPicture pic;
+        pic.LoadFromFile(save(name, fs::path(name).extension() == ".png" ? "PNG" : "BMP"));
+        EXPECT_EQ(pic.Width(), 3) << name;
+    }
+    EXPECT_THROW(bmp.LoadFromFile(save("png-inside.bmp", "PNG")), EInvalidGraphic);
+    EXPECT_EQ(bmp.Width(), 3);
+}
+
 TEST(Colours, SystemColoursComeFromOneFixedTable)
 {
     EXPECT_EQ(ColorToRGB(clBtnFace), 0xC0C0C0);
