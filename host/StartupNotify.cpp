@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,12 +22,24 @@
 
 namespace {
 
+// An atom of the connection, asked of the server once: a launch would
+// otherwise wait for a reply per name before its program is started.
 xcb_atom_t atom(xcb_connection_t* C, const char* Name)
 {
+    static xcb_connection_t* asked = nullptr;
+    static std::map<std::string, xcb_atom_t> known;
+    if (asked != C) {
+        asked = C;
+        known.clear();
+    }
+    if (const auto it = known.find(Name); it != known.end())
+        return it->second;
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr);
     const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(r);
+    if (a != XCB_ATOM_NONE)
+        known.emplace(Name, a);
     return a;
 }
 
