@@ -4,8 +4,10 @@
 # It maps with no error box, its help shows the installed help file, and
 # its settings are saved beside the installed program. Then the program
 # folder is made read-only, as a system-wide install is for a user: the bar
-# still runs, and saves the user's settings in ~/.config/tovra/, where the
-# installed section names are copied, leaving the program folder as it was.
+# still runs, takes the program folder's settings as the defaults of the
+# user's first start, and saves them as the user's in ~/.config/tovra/,
+# where the installed section names are copied, leaving the program folder
+# as it was.
 #   install.sh PREFIX   (a prefix that cmake --install has just filled)
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -96,10 +98,12 @@ as_user=()
 if [ "$(id -u)" -eq 0 ]; then
     # Root writes anywhere: run as a user who may not write there.
     chmod 755 "$E2E_WORK" "$prefix"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$E2E_WORK/elsewhere")
+    user=nobody
+    as_user=(setpriv --reuid=$user --regid=nogroup --clear-groups env HOME="$E2E_WORK/elsewhere")
     chmod 777 "$elsewhere"
     touch "$E2E_WORK/tovra.log" && chmod 666 "$E2E_WORK/tovra.log"
 else
+    user=$(id -un)
     as_user=(env HOME="$E2E_WORK/elsewhere")
 fi
 own="$elsewhere/.config/tovra"
@@ -109,14 +113,18 @@ launch_entry "${as_user[@]}" env -u XDG_CONFIG_HOME
 [ -z "$(error_boxes)" ] || fail "an error box at start in a read-only folder: $(cat "$E2E_WORK/tovra.log")"
 cmp -s "$own/Items.txt" "$folder/Items.txt" || fail "the section names were not copied into $own"
 [ "$(stat -c %a "$own")" = 700 ] || fail "$own has mode $(stat -c %a "$own")"
-# No settings of the user's yet: the first start brings up the
-# configuration window by itself, on its "Main" page.
-wait_until 10 cfg_visible || fail "no configuration window"
-click "$CFG" 279 444 # Save
-saved() { tr -d '\r' <"$own/tovra.ini" 2>/dev/null | grep -qx "OnTop=[01]"; }
-wait_until 10 saved || fail "the settings were not saved in $own: $(cat "$E2E_WORK/tovra.log")"
+# The program folder's settings are the defaults of the user's first
+# start: they name the folder, so no configuration window comes up, and the
+# end of the run saves them as the user's own.
+settled "$BAR"
+! cfg_visible || fail "a configuration window, though the shared settings name the folder"
+kill -TERM "$TOVRA_PID"
+wait_until 20 tovra_gone || fail "tovra still runs after SIGTERM"
+tr -d '\r' <"$own/tovra.ini" 2>/dev/null | grep -qxF "EditDir=$folder" ||
+    fail "the shared settings were not saved as the user's own in $own: $(cat "$E2E_WORK/tovra.log")"
+[ "$(stat -c %U "$own/tovra.ini")" = "$user" ] ||
+    fail "$own/tovra.ini belongs to $(stat -c %U "$own/tovra.ini")"
 [ -z "$(error_boxes)" ] || fail "an error box for the save: $(cat "$E2E_WORK/tovra.log")"
 [ "$(cat "$folder/tovra.ini")" = "$before" ] || fail "the program folder's settings file changed"
 [ -z "$(find "$folder" -name '.*tmp')" ] || fail "a temporary file was left"
-kill -9 "$TOVRA_PID"
 echo "PASS"
