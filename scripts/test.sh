@@ -28,8 +28,8 @@ mkdir -p build
 ctest --preset debug -j "$(nproc)" | tee build/ctest.log
 tests=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -1)
 
-echo "== the installed program, from a temporary prefix"
-scripts/install_test.sh build/debug
+echo "== the installed program, from a temporary prefix (the program folder's build, as the README installs it)"
+scripts/install_test.sh build/release
 
 echo "== the Debian package: built, checked by lintian, installed into this machine, run as two users, removed"
 package="the package installed, ran as two users and was removed"
