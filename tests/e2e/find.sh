@@ -61,6 +61,11 @@ wait_until 10 test -e "$W_/out/one" || fail "the key 1 after Esc started nothing
 # launch_id NAME: the id of the last launch announced with NAME.
 launch_id() { grep -o "^new: ID=\"[^\"]*\" NAME=\"$1\"" "$LOG" | tail -1 | sed 's/^new: ID="\([^"]*\)".*/\1/'; }
 removed() { grep -qxF "remove: ID=\"$1\"" "$LOG"; }
+# Checks for wait_until, which runs its command again at each try (an
+# argument's "$(...)" would be taken once, before the first).
+announced() { [ -n "$(launch_id "$1")" ]; }
+message_shown() { [ -n "$(visible_windows tovra-e2e-message)" ]; }
+announced_times() { [ "$(grep -c "^new: ID=.* NAME=\"$1\"" "$LOG")" -eq "$2" ]; }
 
 step "the launches of plain commands were announced and ended"
 id=$(launch_id touch)
@@ -79,16 +84,16 @@ wait_until 10 removed "$id" || fail "launch $id not ended"
 
 step "a program that never maps a window: ended when it ends"
 xdotool key 3
-wait_until 10 test -n "$(launch_id sleep)" || fail "sleep 1 not announced: $(cat "$LOG")"
+wait_until 10 announced sleep || fail "sleep 1 not announced: $(cat "$LOG")"
 id=$(launch_id sleep)
 # Well before the 15 s time out.
 wait_until 10 removed "$id" || fail "launch $id of sleep 1 not ended: $(cat "$LOG")"
 
 step "a program that maps a window: ended when its window appears"
 xdotool key 4
-wait_until 10 test -n "$(launch_id xmessage)" || fail "xmessage not announced: $(cat "$LOG")"
+wait_until 10 announced xmessage || fail "xmessage not announced: $(cat "$LOG")"
 id=$(launch_id xmessage)
-wait_until 10 test -n "$(visible_windows tovra-e2e-message)" || fail "no xmessage window"
+wait_until 10 message_shown || fail "no xmessage window"
 wait_until 10 removed "$id" || fail "launch $id not ended by its window: $(cat "$LOG")"
 [ -n "$(visible_windows tovra-e2e-message)" ] || fail "xmessage ended before its launch was checked"
 
@@ -96,7 +101,7 @@ step "a program that neither maps a window nor ends: ended by the time out"
 xdotool windowactivate --sync "$BAR"
 begun=$SECONDS
 xdotool key 5
-wait_until 10 test "$(grep -c '^new: ID=.* NAME="sleep"' "$LOG")" -eq 2 || fail "sleep 60 not announced"
+wait_until 10 announced_times sleep 2 || fail "sleep 60 not announced"
 id=$(launch_id sleep)
 wait_until 30 removed "$id" || fail "launch $id of sleep 60 never ended: $(cat "$LOG")"
 [ $((SECONDS - begun)) -ge 14 ] || fail "launch $id ended after $((SECONDS - begun)) s, before the time out"
