@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
@@ -28,6 +29,17 @@ protected:
             return;
         }
         QToolButton::keyPressEvent(Event);
+    }
+    // Only the selected page's tab holds the focus: one that gets it while
+    // another page shows (the window's focus, given as the window is
+    // activated, can fall on the tab that was selected when it was asked
+    // for) hands it to the selected one.
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        QToolButton::focusInEvent(Event);
+        const int selected = FBook->PageIndex();
+        if (selected != FIndex && selected >= 0 && selected < FBook->PageCount())
+            FBook->Tab(selected)->setFocus(Event->reason());
     }
 
 private:

@@ -186,6 +186,9 @@ TEST_F(LayerTest, NotebookPageKeysTurnPagesFromAnywhereInItsWindow)
     EXPECT_EQ(form.Widget()->focusWidget(), book.Tab(2));
     QTest::keyClick(book.Tab(2), Qt::Key_Tab);
     EXPECT_EQ(form.Widget()->focusWidget(), outside.Widget());
+    // A tab of a page not shown never keeps the focus.
+    book.Tab(1)->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(form.Widget()->focusWidget(), book.Tab(2));
 }
 
 TEST_F(LayerTest, EscPressesTheCancelButtonElseClosesOnlyAModalForm)
