@@ -318,6 +318,15 @@ public:
             return false;
         const auto* e = static_cast<const xcb_generic_event_t*>(Message);
         const uint8_t kind = e->response_type & 0x7f;
+        // The keyboard's mapping changed (xmodmap, another layout): the key
+        // may sit on other key codes, under other modifier bits. The core
+        // event comes for a change of key symbols; a new keyboard comes only
+        // as XKB's (its second byte says which XKB event).
+        if (kind == XCB_MAPPING_NOTIFY ||
+            (FXkbEvent != 0 && kind == FXkbEvent && (e->pad0 == XkbNewKeyboardNotify || e->pad0 == XkbMapNotify))) {
+            GrabAgainSoon();
+            return false;
+        }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
             return false;
         const auto* k = static_cast<const xcb_key_press_event_t*>(Message);
@@ -336,8 +345,38 @@ public:
     }
 
 private:
+    // XKB's event codes (from its extension's first event) for a new
+    // keyboard and a changed mapping.
+    static constexpr uint8_t XkbNewKeyboardNotify = 0;
+    static constexpr uint8_t XkbMapNotify = 1;
+
+    // A burst of mapping events (a layout switch sends several) grabs once,
+    // from the event loop.
+    void GrabAgainSoon()
+    {
+        if (FGrabQueued)
+            return;
+        FGrabQueued = true;
+        QMetaObject::invokeMethod(
+            &FContext,
+            [this] {
+                FGrabQueued = false;
+                xcb_connection_t* c = FCodes.empty() ? nullptr : x11Connection();
+                if (!c)
+                    return;
+                Release();
+                Grab(c, FWanted);
+            },
+            Qt::QueuedConnection);
+    }
+
     void Grab(xcb_connection_t* C, const TKeyCombination& Key)
     {
+        if (xcb_query_extension_reply_t* x =
+                xcb_query_extension_reply(C, xcb_query_extension(C, 9, "XKEYBOARD"), nullptr)) {
+            FXkbEvent = x->present ? x->first_event : 0;
+            free(x);
+        }
         const TKeyboard keys(C);
         const TModifierMasks masks(C, keys);
         FRoot = rootOf(C);
@@ -391,6 +430,8 @@ private:
     xcb_window_t FRoot = XCB_WINDOW_NONE;
     uint16_t FMask = 0;
     uint16_t FNumLock = XCB_MOD_MASK_2;
+    uint8_t FXkbEvent = 0;    // XKB's event code; 0: no XKB
+    bool FGrabQueued = false; // a grab after a mapping change is on its way
 };
 
 TGlobalKey::TGlobalKey(TPressEvent OnPress) : FImpl(std::make_unique<TImpl>(std::move(OnPress))) {}

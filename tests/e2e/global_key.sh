@@ -2,8 +2,8 @@
 # The global key on a real desktop: with another program's window active
 # and focused, Super+space (pressed through XTest) brings the bar forward,
 # full, active and focused; pressed again it hands the focus back to that
-# window. The same with Caps Lock and with Num Lock on, and from a minimised
-# bar. The configuration's key field changes the key at Save: the new one
+# window. The same with Caps Lock and with Num Lock on, after the
+# keyboard's mapping moved the key, and from a minimised bar. The configuration's key field changes the key at Save: the new one
 # works, the old one no longer does. A key another X client holds first is
 # one line on standard error, and the bar starts all the same.
 #   global_key.sh PROGRAM_FOLDER KEYGRAB
@@ -76,6 +76,27 @@ for lock in "Caps Lock:Caps_Lock" "Num Lock:Num_Lock"; do
     xdotool key "$key"
     wait_until 5 lock_off "$name" || fail "$name did not turn off"
 done
+
+step "the keyboard's mapping changes: the key is grabbed on its new key"
+# space moves to a key code that had no symbol; xdotool presses the new one.
+# (awk reads to the end: leaving early would end xmodmap by SIGPIPE.)
+spare=$(xmodmap -pke | awk 'NF == 3 && $2 > 100 && !n++ {print $2}')
+[ -n "$spare" ] || fail "no key code without a symbol"
+old=$(xmodmap -pke | awk '$4 == "space" && !n++ {print $2}')
+xmodmap -e "keycode $old =" -e "keycode $spare = space"
+space_on() { [ "$(xmodmap -pke | awk '$4 == "space" {print $2}')" = "$1" ]; }
+wait_until 5 space_on "$spare" || fail "space did not move"
+activate_other
+xdotool key super+space
+bar_forward "with space on key code $spare"
+xdotool key super+space
+focus_back "with space on key code $spare"
+xmodmap -e "keycode $spare =" -e "keycode $old = space"
+activate_other
+xdotool key super+space
+bar_forward "with space back on key code $old"
+xdotool key super+space
+focus_back "with space back on key code $old"
 
 step "a minimised bar comes back, full and active"
 xdotool windowminimize --sync "$BAR"
