@@ -67,11 +67,7 @@ void launchDesktopEntry(const std::vector<std::string>& Words, const std::vector
         // until the program's window appears.
         const std::string id =
             command.StartupNotify ? StartupNoticeBegin(command.Name, command.Icon, argv.front()) : std::string();
-        if (!id.empty())
-            setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
-        const TStartResult started = StartDetached(argv, "");
-        if (!id.empty())
-            unsetenv("DESKTOP_STARTUP_ID");
+        const TStartResult started = StartDetached(argv, "", id);
         if (!started) {
             StartupNoticeRemove(id);
             throw Exception(entry + ": " + started.Message);
@@ -113,11 +109,7 @@ void Launch(const TCommandWords& Words, const std::vector<std::string>& Files, c
     const std::string& program = argv.front();
     const std::string name = program.substr(program.rfind('/') + 1);
     const std::string id = StartupNoticeBegin(name, "", program);
-    if (!id.empty())
-        setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
-    const TStartResult started = StartDetached(argv, "");
-    if (!id.empty())
-        unsetenv("DESKTOP_STARTUP_ID");
+    const TStartResult started = StartDetached(argv, "", id);
     if (!started) {
         StartupNoticeRemove(id);
         throw Exception(started.Message);

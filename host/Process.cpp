@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -229,7 +230,7 @@ std::string ResolveProgramWord(const std::string& Program)
     return out + Program;
 }
 
-TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir)
+TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir, const std::string& StartupId)
 {
     const std::string program = Words.empty() ? std::string() : Words.front();
     if (activeRecorder) {
@@ -255,6 +256,19 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    // The environment: the bar's, with the launch's startup id in place of
+    // any the bar has.
+    constexpr std::string_view idName = "DESKTOP_STARTUP_ID=";
+    std::string idEntry;
+    std::vector<char*> envp;
+    if (!StartupId.empty()) {
+        idEntry = std::string(idName) + StartupId;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with(idName))
+                envp.push_back(*e);
+        envp.push_back(idEntry.data());
+        envp.push_back(nullptr);
+    }
 
     // The child shares the bar's memory until its exec (the C library makes
     // it with clone(CLONE_VM | CLONE_VFORK), with the bar's signals blocked
@@ -287,7 +301,7 @@ TStartResult StartDetached(const std::vector<std::string>& Words, const std::str
         err = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     if (err == 0)
-        err = posix_spawnp(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+        err = posix_spawnp(&pid, argv.front(), &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (err == 0) {

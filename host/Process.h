@@ -46,8 +46,11 @@ struct TStartResult {
 // one without a "/" is searched on PATH. Nothing is split or expanded. On
 // failure nothing is left running and the result says why; an empty Words
 // or program word is "no such program", a Dir that cannot be entered names
-// the folder.
-TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir);
+// the folder. A StartupId is the program's DESKTOP_STARTUP_ID (its
+// environment is the bar's otherwise): it is handed to the program alone,
+// never set in the bar, whose other threads may be reading the environment.
+TStartResult StartDetached(const std::vector<std::string>& Words, const std::string& Dir,
+                           const std::string& StartupId = {});
 
 // The program word made absolute against the current directory when it holds
 // a "/" but does not begin with one; any other word as it is.

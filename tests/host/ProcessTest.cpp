@@ -381,6 +381,36 @@ TEST_F(ProcessTest, StartDetachedStartsInItsFolderAndLeavesTheCurrentOne)
               (std::vector<std::string>{(root / "work dir").string(), "['a b']", "[$x]"}));
 }
 
+// A launch's startup id reaches its program alone: it replaces any the
+// bar's environment holds, the rest of which the program gets as it is,
+// and the bar's own environment stays unchanged.
+TEST_F(ProcessTest, StartupIdGoesToTheProgramOnly)
+{
+    writeScript(root / "bin" / "env.sh",
+                "#!/bin/sh\n{ printf '%s\\n' \"id=${DESKTOP_STARTUP_ID-unset}\" \"keep=$TOVRA_TEST_KEEP\"; "
+                "env | grep -c '^DESKTOP_STARTUP_ID='; } > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
+    setenv("TOVRA_TEST_KEEP", "kept", 1);
+    setenv("DESKTOP_STARTUP_ID", "the-bars-own", 1);
+    struct Case {
+        const char* Id;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"tovra-1-host-prog-7", {"id=tovra-1-host-prog-7", "keep=kept", "1"}},
+        {"", {"id=the-bars-own", "keep=kept", "1"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path out = root / ("env" + std::to_string(++n));
+        const TStartResult r = StartDetached({(root / "bin" / "env.sh").string(), out.string()}, "", c.Id);
+        ASSERT_TRUE(r) << r.Message;
+        ASSERT_TRUE(waitForFile(out));
+        EXPECT_EQ(fileLines(out), c.Expected) << "id \"" << c.Id << "\"";
+        EXPECT_STREQ(getenv("DESKTOP_STARTUP_ID"), "the-bars-own");
+    }
+    unsetenv("DESKTOP_STARTUP_ID");
+    unsetenv("TOVRA_TEST_KEEP");
+}
+
 TEST_F(ProcessTest, StartDetachedSaysWhyItCannotStart)
 {
     fs::current_path(root);
