@@ -11,38 +11,33 @@ namespace {
 // The widget's property that holds its role.
 constexpr const char* RoleProperty = "tovraAccessibleRole";
 
-// A widget's press action other than a button's click: a child object of
-// this name.
-constexpr const char* PressName = "tovraAccessiblePress";
-class TPressAction : public QObject {
+// A function the widget's interface calls, kept as a child object of the
+// widget named Name, so that it goes with the widget.
+template <class TFunction, const char* Name>
+class THook : public QObject {
 public:
-    TPressAction(QWidget* Widget, std::function<void()> Press) : QObject(Widget), Press(std::move(Press))
+    THook(QWidget* Widget, std::function<TFunction> Call) : QObject(Widget), Call(std::move(Call)) { setObjectName(Name); }
+    std::function<TFunction> Call;
+
+    static THook* Of(const QWidget* Widget)
     {
-        setObjectName(PressName);
+        return dynamic_cast<THook*>(Widget->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly));
     }
-    std::function<void()> Press;
+    // Widget's hook becomes Call (none when empty).
+    static void Set(QWidget* Widget, std::function<TFunction> Call)
+    {
+        delete Of(Widget);
+        if (Call)
+            new THook(Widget, std::move(Call));
+    }
 };
 
-TPressAction* pressOf(const QWidget* Widget)
-{
-    return dynamic_cast<TPressAction*>(Widget->findChild<QObject*>(PressName, Qt::FindDirectChildrenOnly));
-}
-
-// A widget's name source: a child object of this name.
-constexpr const char* NameSourceName = "tovraAccessibleNameSource";
-class TNameSource : public QObject {
-public:
-    TNameSource(QWidget* Widget, std::function<QString()> Name) : QObject(Widget), Name(std::move(Name))
-    {
-        setObjectName(NameSourceName);
-    }
-    std::function<QString()> Name;
-};
-
-TNameSource* nameSourceOf(const QWidget* Widget)
-{
-    return dynamic_cast<TNameSource*>(Widget->findChild<QObject*>(NameSourceName, Qt::FindDirectChildrenOnly));
-}
+// A widget's press action other than a button's click.
+constexpr char PressName[] = "tovraAccessiblePress";
+using TPressAction = THook<void(), PressName>;
+// A widget's name while its accessible name is empty.
+constexpr char NameSourceName[] = "tovraAccessibleNameSource";
+using TNameSource = THook<QString(), NameSourceName>;
 
 class TAccessibleControl : public QAccessibleWidget {
 public:
@@ -55,8 +50,8 @@ public:
         QString name = widget()->accessibleName();
         if (!name.isEmpty())
             return name;
-        if (const TNameSource* source = nameSourceOf(widget()))
-            return source->Name();
+        if (const TNameSource* source = TNameSource::Of(widget()))
+            return source->Call();
         if (const auto* b = qobject_cast<const QAbstractButton*>(widget()))
             return b->text();
         if (const auto* l = qobject_cast<const QLabel*>(widget()))
@@ -80,7 +75,7 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (button() || pressOf(widget()))
+        if (button() || TPressAction::Of(widget()))
             names.prepend(pressAction());
         return names;
     }
@@ -93,8 +88,8 @@ public:
         }
         if (!widget()->isEnabled())
             return;
-        if (TPressAction* p = pressOf(widget()))
-            p->Press();
+        if (TPressAction* p = TPressAction::Of(widget()))
+            p->Call();
         else if (button())
             button()->click();
     }
@@ -123,16 +118,12 @@ void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role, std::function<vo
     }();
     (void)installed;
     Widget->setProperty(RoleProperty, static_cast<int>(Role));
-    delete pressOf(Widget);
-    if (Press)
-        new TPressAction(Widget, std::move(Press));
+    TPressAction::Set(Widget, std::move(Press));
 }
 
 void SetAccessibleNameSource(QWidget* Widget, std::function<QString()> Name)
 {
-    delete nameSourceOf(Widget);
-    if (Name)
-        new TNameSource(Widget, std::move(Name));
+    TNameSource::Set(Widget, std::move(Name));
 }
 
 void TellNameChanged(QWidget* Widget)

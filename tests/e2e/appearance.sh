@@ -72,20 +72,11 @@ xdotool windowactivate --sync "$CFG"
 sleep 0.5
 click "$CFG" 69 50 # the "Main" tab
 sleep 0.3
-# "Sections Names" at 192,186 on the page, the page 4 right and 60 down in
-# the window: the list at 199,14 in it, the name field at 199,43, "Change"
-# at 200,72; "Stay On Top" at 368,320 on the page.
-click "$CFG" 450 269
-wait_until 10 dropdown_shown || fail "the section names' list did not drop down"
-xdotool key --clearmodifiers Down Down Return
-wait_until 10 dropdown_gone || fail "the section names' list stays down"
-click "$CFG" 450 299
-xdotool type --delay 5 "new name"
-click "$CFG" 450 329
+rename_third_section "new name"
 wait_until 10 grep -q "^3) NEW NAME"$'\r'"\$" "$APP/Items.txt" || fail "Items.txt holds: $(cat -A "$APP/Items.txt")"
 expected=$(printf '%s\r\n' Alpha Beta "3) NEW NAME" "${names[@]:3}")
 [ "$(cat "$APP/Items.txt")" = "$expected" ] || fail "Items.txt holds: $(cat -A "$APP/Items.txt")"
-click "$CFG" 378 388
+click "$CFG" 378 388 # "Stay On Top", at 368,320 on the page
 sleep 0.3
 screenshot "$shots/appearance-config.png"
 [ -z "$(error_boxes)" ] || fail "an error box is open"

@@ -185,14 +185,7 @@ xdotool windowactivate --sync "$CFG" 2>/dev/null || true
 sleep 0.5
 click "$CFG" 69 50 # the "Main" tab
 sleep 0.3
-# "Sections Names": the list, the name field, "Change" (as in appearance.sh).
-click "$CFG" 450 269
-wait_until 10 dropdown_shown || fail "the section names' list did not drop down"
-xdotool key --clearmodifiers Down Down Return
-wait_until 10 dropdown_gone || fail "the section names' list stays down"
-click "$CFG" 450 299
-xdotool type --delay 5 "new name"
-click "$CFG" 450 329
+rename_third_section "new name"
 own_items="$user_home/.config/tovra/Items.txt"
 wait_until 10 eval 'tr -d "\r" <"$own_items" 2>/dev/null | grep -qx "3) NEW NAME"' \
     || fail "the user's Items.txt holds: $(cat -A "$own_items" 2>&1)"

@@ -238,3 +238,18 @@ dropdown_shown() {
     return 1
 }
 dropdown_gone() { ! dropdown_shown; }
+
+# rename_third_section NAME: on the configuration window $CFG's "Main"
+# page, picks the third name in "Sections Names", types NAME and clicks
+# "Change". The group is at 192,186 on the page, the page 4 right and 60
+# down in the window: the list at 199,14 in it, the name field at 199,43,
+# "Change" at 200,72.
+rename_third_section() {
+    click "$CFG" 450 269
+    wait_until 10 dropdown_shown || fail "the section names' list did not drop down"
+    xdotool key --clearmodifiers Down Down Return
+    wait_until 10 dropdown_gone || fail "the section names' list stays down"
+    click "$CFG" 450 299
+    xdotool type --delay 5 "$1"
+    click "$CFG" 450 329
+}
