@@ -606,7 +606,10 @@ void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
 void TCfgFrm::LoadConfig()
 {
     DoInitIniFile();
-    const bool firstStart = noSettingsFile(*IniFile);
+    // A shared install's defaults (taken into the store when the user has no
+    // file yet) are settings like a stored file's: only a start with no
+    // settings at all takes the look of "Default".
+    const bool firstStart = noSettingsFile(*IniFile) && IniFile->SectionNames()->IndexOf(kConfig) < 0;
     for (int ix = 1; ix <= 100; ++ix) {
         TheCaptions[ix]->SetText(Captions[ix]);
         ThePrograms[ix]->SetText(Programs[ix]);

@@ -120,7 +120,7 @@ step "a shared install's first start takes the program folder's settings as defa
 shared="$E2E_WORK/Shared"
 cp -a "$APP" "$shared"
 rm -f "$shared/tovra.ini" "$shared/tovra.ini.lock"
-printf '[Config]\r\nEditDir=%s\r\nResize=0\r\nOnTop=1\r\n\r\n[Config.Caption]\r\n1=Admin\r\n\r\n' "$shared" \
+printf '[Config]\r\nEditDir=%s\r\nResize=0\r\nOnTop=1\r\nBackColor2=255\r\n\r\n[Config.Caption]\r\n1=Admin\r\n\r\n' "$shared" \
     >"$shared/tovra.ini"
 cp -p "$shared/tovra.ini" "$E2E_WORK/shared.ini"
 user_home="$E2E_WORK/user-home"
@@ -153,6 +153,8 @@ wait_exit 20 || fail "the bar still runs after SIGTERM"
 [ "$TOVRA_RC" -eq 0 ] || fail "SIGTERM ended the bar with code $TOVRA_RC: $(cat "$E2E_WORK/tovra.log")"
 tr -d '\r' <"$own" | grep -qxF '1=Admin' || fail "the user's file lacks the shared caption: $(cat "$own")"
 tr -d '\r' <"$own" | grep -qx 'OnTop=1' || fail "the user's file lacks the shared OnTop=1: $(cat "$own")"
+# The shared colours are the user's look, not those of "Default".
+tr -d '\r' <"$own" | grep -qx 'BackColor2=255' || fail "the user's file lost the shared BackColor2=255: $(cat "$own")"
 cmp -s "$shared/tovra.ini" "$E2E_WORK/shared.ini" || fail "the shared settings file was changed"
 [ "$(stat -c %Y "$shared/tovra.ini")" = "$(stat -c %Y "$E2E_WORK/shared.ini")" ] || fail "the shared settings file was rewritten"
 [ ! -e "$shared/tovra.ini.lock" ] || fail "a lock was made in the program folder"
