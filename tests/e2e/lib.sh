@@ -189,6 +189,8 @@ close_window() {
         [ "$(xdotool getactivewindow 2>/dev/null)" != "$wid" ] || xdotool key --clearmodifiers alt+F4
         wait_until 3 none_shown "$1" && return 0
     done
+    # Gone between two looks: the loop's status would be the last wait's.
+    return 0
 }
 none_shown() { [ -z "$(visible_windows "$1")" ]; }
 
