@@ -296,6 +296,7 @@ public:
             return;
         Release();
         FWanted = Key;
+        FTaken = false;
         if (Key.Empty())
             return;
         xcb_connection_t* c = x11Connection();
@@ -314,7 +315,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
     {
-        if (FCodes.empty() || Type != "xcb_generic_event_t")
+        if (FWanted.Empty() || Type != "xcb_generic_event_t")
             return false;
         const auto* e = static_cast<const xcb_generic_event_t*>(Message);
         const uint8_t kind = e->response_type & 0x7f;
@@ -327,7 +328,7 @@ public:
             GrabAgainSoon();
             return false;
         }
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+        if (FCodes.empty() || (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE))
             return false;
         const auto* k = static_cast<const xcb_key_press_event_t*>(Message);
         if (k->event != FRoot || std::find(FCodes.begin(), FCodes.end(), k->detail) == FCodes.end())
@@ -361,7 +362,9 @@ private:
             &FContext,
             [this] {
                 FGrabQueued = false;
-                xcb_connection_t* c = FCodes.empty() ? nullptr : x11Connection();
+                // A key that was on no key code may be on one now; a key
+                // another program holds stays its.
+                xcb_connection_t* c = FWanted.Empty() || FTaken ? nullptr : x11Connection();
                 if (!c)
                     return;
                 Release();
@@ -400,6 +403,7 @@ private:
                 free(err);
             }
         FCodes = codes;
+        FTaken = taken;
         if (taken || failed) {
             // Whatever part was grabbed goes back: the key is the other program's.
             Release();
@@ -432,6 +436,7 @@ private:
     uint16_t FNumLock = XCB_MOD_MASK_2;
     uint8_t FXkbEvent = 0;    // XKB's event code; 0: no XKB
     bool FGrabQueued = false; // a grab after a mapping change is on its way
+    bool FTaken = false;      // the last grab found the key another program's
 };
 
 TGlobalKey::TGlobalKey(TPressEvent OnPress) : FImpl(std::make_unique<TImpl>(std::move(OnPress))) {}

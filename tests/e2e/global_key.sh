@@ -91,7 +91,11 @@ xdotool key super+space
 bar_forward "with space on key code $spare"
 xdotool key super+space
 focus_back "with space on key code $spare"
-xmodmap -e "keycode $spare =" -e "keycode $old = space"
+# Taken away, then back in a second change: the key comes back with it.
+xmodmap -e "keycode $spare ="
+wait_until 5 space_on "" || fail "space was not taken off the keyboard"
+xmodmap -e "keycode $old = space"
+wait_until 5 space_on "$old" || fail "space did not come back"
 activate_other
 xdotool key super+space
 bar_forward "with space back on key code $old"
