@@ -20,6 +20,11 @@ void SetWidgetVisible(QWidget* Widget, bool Visible);
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// A widget property: true on a widget that takes every key pressed in it as
+// its own (a field that records key combinations), which the window's own
+// keys (the notebook's page keys) then leave to it.
+inline constexpr char TakesEveryKeyProperty[] = "tovraTakesEveryKey";
+
 class TControl : public TComponent {
 public:
     // Takes ownership of Widget, puts it into Parent's client area (none: a

@@ -52,6 +52,7 @@ void TKeyEdit::watchKeys()
 {
     QWidget* w = Widget();
     w->installEventFilter(new TKeyWatch(w, this));
+    w->setProperty(TakesEveryKeyProperty, true);
 }
 
 void TKeyEdit::SetKey(const TKeyCombination& Key)

@@ -61,6 +61,9 @@ protected:
         QWidget* book = FBook->Widget();
         if (static_cast<QWidget*>(Object)->window() != book->window() || !book->isVisible())
             return false;
+        // A field that records key combinations takes the page keys too.
+        if (Object->property(TakesEveryKeyProperty).toBool())
+            return false;
         const auto* e = static_cast<QKeyEvent*>(Event);
         return FBook->PageKey(e->key(), e->modifiers());
     }

@@ -47,6 +47,11 @@ TEST_F(CfgKeyTest, PressedCombinationIsSavedAndReadBack)
     press(Qt::Key_Control, Qt::ControlModifier);
     press(Qt::Key_A);
     EXPECT_EQ(shown(), "Ctrl+Alt+t");
+    // The notebook's page keys are a combination like any other here.
+    const int page = CfgFrm->TabbedNotebook1->PageIndex();
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(CfgFrm->TabbedNotebook1->PageIndex(), page);
+    EXPECT_EQ(shown().rfind("Ctrl+", 0), 0u) << shown();
     press(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier);
     EXPECT_EQ(shown(), "Super+Shift+k");
     clickSave();
