@@ -1,12 +1,13 @@
 #include "host/GlobalKey.h"
 
+#include "host/X11.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
@@ -97,22 +98,7 @@ bool valid(const TKeyCombination& C)
 
 // ---- the X side
 
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_window_t rootOf(xcb_connection_t* C) { return xcb_setup_roots_iterator(xcb_get_setup(C)).data->root; }
-
-xcb_atom_t atom(xcb_connection_t* C, const char* Name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
 
 // The keyboard's keysyms, each keycode's in a row.
 struct TKeyboard {
@@ -299,7 +285,7 @@ public:
         FTaken = false;
         if (Key.Empty())
             return;
-        xcb_connection_t* c = x11Connection();
+        xcb_connection_t* c = X11Connection();
         if (!c) {
             if (Explicit && QGuiApplication::platformName().startsWith("wayland"))
                 std::fprintf(stderr,
@@ -364,7 +350,7 @@ private:
                 FGrabQueued = false;
                 // A key that was on no key code may be on one now; a key
                 // another program holds stays its.
-                xcb_connection_t* c = FWanted.Empty() || FTaken ? nullptr : x11Connection();
+                xcb_connection_t* c = FWanted.Empty() || FTaken ? nullptr : X11Connection();
                 if (!c)
                     return;
                 Release();
@@ -416,7 +402,7 @@ private:
 
     void Release()
     {
-        xcb_connection_t* c = FCodes.empty() ? nullptr : x11Connection();
+        xcb_connection_t* c = FCodes.empty() ? nullptr : X11Connection();
         if (c) {
             for (xcb_keycode_t code : FCodes)
                 for (uint16_t locks : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), FNumLock,
@@ -449,11 +435,11 @@ TKeyCombination TGlobalKey::Held() const { return FImpl->Held(); }
 
 uint64_t DesktopActiveWindow()
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c)
         return 0;
     xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, rootOf(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        c, xcb_get_property(c, 0, rootOf(c), X11Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
     uint64_t w = 0;
     if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
         w = *static_cast<const uint32_t*>(xcb_get_property_value(r));
@@ -463,14 +449,14 @@ uint64_t DesktopActiveWindow()
 
 void RequestActiveWindow(uint64_t Window, uint32_t Time, uint64_t Current)
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c || Window == 0)
         return;
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = static_cast<xcb_window_t>(Window);
-    e.type = atom(c, "_NET_ACTIVE_WINDOW");
+    e.type = X11Atom(c, "_NET_ACTIVE_WINDOW");
     e.data.data32[0] = 2; // a request of the user's, as a pager makes it
     e.data.data32[1] = Time;
     e.data.data32[2] = static_cast<uint32_t>(Current);

@@ -1,16 +1,16 @@
 #include "host/StartupNotify.h"
 
+#include "host/X11.h"
+
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,27 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An atom of the connection, asked of the server once: a launch would
-// otherwise wait for a reply per name before its program is started.
-xcb_atom_t atom(xcb_connection_t* C, const char* Name)
-{
-    static xcb_connection_t* asked = nullptr;
-    static std::map<std::string, xcb_atom_t> known;
-    if (asked != C) {
-        asked = C;
-        known.clear();
-    }
-    if (const auto it = known.find(Name); it != known.end())
-        return it->second;
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    if (a != XCB_ATOM_NONE)
-        known.emplace(Name, a);
-    return a;
-}
 
 // A value of a message: in double quotes, with '"' and '\' escaped.
 std::string quoted(const std::string& Value)
@@ -59,18 +38,9 @@ std::string quoted(const std::string& Value)
 // type _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO, ending with its
 // terminating zero byte. The messages come from a window of the bar's own
 // that is never shown.
-// The X server the bar's windows are on; none in a program without a GUI
-// (whose application is a QCoreApplication only) or off X11.
-xcb_connection_t* connection()
-{
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 bool send(const std::string& Message)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11Connection();
     if (!c)
         return false;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -82,8 +52,8 @@ bool send(const std::string& Message)
         xcb_create_window(c, XCB_COPY_FROM_PARENT, sender, screen->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
-    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = X11Atom(c, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = X11Atom(c, "_NET_STARTUP_INFO");
     const std::string text = Message + '\0';
     for (size_t at = 0; at < text.size(); at += 20) {
         xcb_client_message_event_t e{};
@@ -135,7 +105,7 @@ public:
 
     void add(const std::string& Id, int Pid, const std::string& Binary)
     {
-        xcb_connection_t* c = connection();
+        xcb_connection_t* c = X11Connection();
         if (!c || !QCoreApplication::instance())
             return;
         if (FLaunches.empty())
@@ -193,10 +163,10 @@ private:
             QCoreApplication::instance()->installNativeEventFilter(this);
             FFilterOn = true;
         }
-        FClientList = atom(C, "_NET_CLIENT_LIST");
-        FStartupId = atom(C, "_NET_STARTUP_ID");
-        FWmPid = atom(C, "_NET_WM_PID");
-        FUtf8 = atom(C, "UTF8_STRING");
+        FClientList = X11Atom(C, "_NET_CLIENT_LIST");
+        FStartupId = X11Atom(C, "_NET_STARTUP_ID");
+        FWmPid = X11Atom(C, "_NET_WM_PID");
+        FUtf8 = X11Atom(C, "UTF8_STRING");
         xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, FRoot), nullptr);
         FRootMask = a ? a->your_event_mask : 0;
@@ -218,7 +188,7 @@ private:
 
     void finish()
     {
-        if (FConnection && FConnection == connection()) {
+        if (FConnection && FConnection == X11Connection()) {
             xcb_change_window_attributes(FConnection, FRoot, XCB_CW_EVENT_MASK, &FRootMask);
             xcb_flush(FConnection);
         }
