@@ -26,28 +26,32 @@ bool inWord(const QString& S, qsizetype At)
     return c.isLetterOrNumber() || c.isMark();
 }
 
-} // namespace
-
-bool CaptionFinds(const std::string& Caption, const std::string& Typed)
+// Whether the folded typed text begins a word of the caption.
+bool foldedFinds(const std::string& Caption, const QString& Typed)
 {
-    const QString typed = folded(Typed);
-    if (typed.isEmpty())
+    if (Typed.isEmpty())
         return false;
     const QString caption = folded(Caption);
-    for (qsizetype at = 0; at + typed.size() <= caption.size(); ++at) {
+    for (qsizetype at = 0; at + Typed.size() <= caption.size(); ++at) {
         const bool wordStart = at == 0 || (inWord(caption, at) && !inWord(caption, at - 1));
-        if (wordStart && QStringView(caption).sliced(at).startsWith(typed))
+        if (wordStart && QStringView(caption).sliced(at).startsWith(Typed))
             return true;
     }
     return false;
 }
 
+} // namespace
+
+bool CaptionFinds(const std::string& Caption, const std::string& Typed) { return foldedFinds(Caption, folded(Typed)); }
+
 std::vector<int> FindSlots(const std::array<std::string, 101>& Captions, const std::array<std::string, 101>& Programs,
                            const std::string& Typed, int Last)
 {
+    // The typed text is folded once for all the slots.
+    const QString typed = folded(Typed);
     std::vector<int> found;
     for (int slot = 1; slot <= std::min(Last, 100); ++slot)
-        if (!Programs[static_cast<size_t>(slot)].empty() && CaptionFinds(Captions[static_cast<size_t>(slot)], Typed))
+        if (!Programs[static_cast<size_t>(slot)].empty() && foldedFinds(Captions[static_cast<size_t>(slot)], typed))
             found.push_back(slot);
     return found;
 }
