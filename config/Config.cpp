@@ -3,6 +3,7 @@
 #include "app/Tools1.h"
 #include "bar/Main.h"
 #include "ini/BigIni.h"
+#include "ini/LineFormat.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -44,7 +45,7 @@ std::size_t roomFor(const std::string& Key) { return kSettingsLineMax - Key.size
 // refused, the name shown with those written out.
 void refuseLineEnds(const std::string& What, const std::string& Name)
 {
-    if (Name.find_first_of("\r\n\x1a") == std::string::npos)
+    if (IniLine::CutAtLineEnd(Name).size() == Name.size())
         return;
     std::string shown;
     for (const char c : Name)
@@ -429,7 +430,7 @@ void TCfgFrm::TakeDroppedFile(int ix, const std::string& File)
         name = std::filesystem::path(base).stem().string();
     }
     // An entry's name may hold an escaped line end: the caption is one line.
-    name.resize(std::min(name.size(), name.find_first_of("\r\n\x1a")));
+    name = IniLine::CutAtLineEnd(name);
     TheCaptions[ix]->SetText(CutUtf8(name, kCaptionMax));
 }
 
@@ -535,7 +536,7 @@ void TCfgFrm::ScBtCarClick(TObject* /*Sender*/)
     if (const std::string name = FontDialog1->Font.Name(); name.size() > roomFor("Font1")) {
         FontDialog1->Font.Assign(previous);
         refuseName("Font1", "font name", name);
-    } else if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+    } else if (IniLine::CutAtLineEnd(name).size() != name.size()) {
         FontDialog1->Font.Assign(previous);
         refuseLineEnds("font name", name);
     }
@@ -555,7 +556,7 @@ void TCfgFrm::BitBtn2Click(TObject* /*Sender*/)
     if (const std::string name = OpenDialog2->FileName; name.size() > roomFor("BackImage")) {
         OpenDialog2->FileName = previous;
         refuseName("BackImage", "picture file name", name);
-    } else if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+    } else if (IniLine::CutAtLineEnd(name).size() != name.size()) {
         OpenDialog2->FileName = previous;
         refuseLineEnds("picture file name", name);
     }
@@ -582,7 +583,7 @@ void TCfgFrm::ChangeBtnClick(TObject* /*Sender*/)
 {
     // The name is one line of the names file.
     std::string name = UpperCase(Edit1->Text());
-    name.resize(std::min(name.size(), name.find_first_of("\r\n\x1a")));
+    name = IniLine::CutAtLineEnd(name);
     Edit1->SetText(name);
     // Entry k (0 to 9) names section k; its new text is the section's
     // number, ") " and the name ("3) TOOLS" for k = 2). An entry past the

@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include "ini/AtomicFile.h"
+#include "ini/LineFormat.h"
 #include "ini/RegularFile.h"
 
 #include <algorithm>
@@ -85,8 +86,7 @@ std::string JoinTextLines(const std::vector<std::string>& Lines)
 {
     std::string out;
     for (const std::string& l : Lines) {
-        const size_t end = l.find_first_of("\r\n\x1a");
-        out.append(l, 0, end);
+        out += IniLine::CutAtLineEnd(l);
         out += "\r\n";
     }
     return out;
